@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the program and the movie packs.
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace kiwaro::child {
+
+// Makes the file at `path` hold exactly the bytes of this module's resource (type, id), however
+// long it was before and whatever its attributes. Returns 0 on success, otherwise a nonzero code;
+// a missing resource or a missing folder leaves everything as it was. Never throws, never shows.
+std::int32_t WriteResourceToFile(std::int16_t id, std::string_view type, const std::filesystem::path& path);
+
+// The folder of the program file, without a trailing separator.
+std::filesystem::path ApplicationFolder();
+// The folder of the module (program or pack) that this copy of the helpers is linked into.
+std::filesystem::path ModuleFolder();
+// Tests run in a folder of their own.
+void OverrideApplicationFolder(const std::filesystem::path& folder);
+
+// The one error box: "系统发现错误", an empty line and the description, titled "系统警告",
+// style 16; returns when the user has pressed OK.
+void ShowErrorBox(const QString& description);
+
+}  // namespace kiwaro::child

@@ -1,0 +1,36 @@
+#include "platform/dialogs/scripted_dialogs.h"
+
+namespace kiwaro {
+
+int ScriptedDialogs::MessageBox(const QString& text, const QString& title, int style) {
+    shown_.push_back({ShownBox::Kind::Message, text, title, style, {}});
+    if (hook_) hook_(shown_.back());
+    if (!answers_.empty()) {
+        const int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    return (style & 7) == kStyleYesNo || (style & 7) == kStyleYesNoCancel ? kAnswerYes : kAnswerOk;
+}
+
+QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    shown_.push_back({ShownBox::Kind::Input, prompt, title, 0, {}});
+    shown_.back().request.fileName = defaultText;
+    if (hook_) hook_(shown_.back());
+    if (inputs_.empty()) return {};
+    QString t = inputs_.front();
+    inputs_.pop_front();
+    return t;
+}
+
+std::optional<QString> ScriptedDialogs::FileDialog(const FileDialogRequest& request) {
+    shown_.push_back({ShownBox::Kind::File, request.filter, {},
+                      request.mode == FileDialogRequest::Mode::Save ? 1 : 0, request});
+    if (hook_) hook_(shown_.back());
+    if (files_.empty()) return std::nullopt;
+    auto f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+}  // namespace kiwaro
