@@ -2,7 +2,9 @@
 
 function(kiwaro_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers
+    # GCC 12 reports std::optional<QString> moves as maybe-uninitialized (a known false positive).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endfunction()
 
 # kiwaro_library(name SOURCES ... [PUBLIC libs...] [PRIVATE libs...])

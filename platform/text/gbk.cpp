@@ -1,5 +1,6 @@
 #include "platform/text/gbk.h"
 
+#include <QList>
 #include <iconv.h>
 
 #include <cerrno>
