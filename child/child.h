@@ -1,6 +1,5 @@
 #pragma once
 // Helpers shared by the program and the movie packs.
-#include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -18,9 +17,5 @@ std::filesystem::path ApplicationFolder();
 std::filesystem::path ModuleFolder();
 // Tests run in a folder of their own.
 void OverrideApplicationFolder(const std::filesystem::path& folder);
-
-// The one error box: "系统发现错误", an empty line and the description, titled "系统警告",
-// style 16; returns when the user has pressed OK.
-void ShowErrorBox(const QString& description);
 
 }  // namespace kiwaro::child

@@ -1,4 +1,4 @@
-#include "child/child.h"
+#include "child/error_box.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace kiwaro::child {
