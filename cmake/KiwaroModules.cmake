@@ -1,6 +1,9 @@
 # Shared build helpers: warnings, libraries, tests and embedded resources.
 
 function(kiwaro_warnings target)
+  if(KIWARO_FUZZ)
+    return()  # clang's warnings differ; the fuzz build is not where warnings are enforced
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers
     # GCC 12 reports std::optional<QString> moves as maybe-uninitialized (a known false positive).

@@ -1,0 +1,30 @@
+#pragma once
+// A fresh application folder for one test: a temporary folder with "config" and the six
+// default lists, made the program's application folder; removed again at the end.
+#include <filesystem>
+#include <string>
+
+namespace kiwaro::testing {
+
+class TempAppFolder {
+public:
+    explicit TempAppFolder(bool withConfig = true);
+    ~TempAppFolder();
+    TempAppFolder(const TempAppFolder&) = delete;
+    TempAppFolder& operator=(const TempAppFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The repository's source folder (for committed fixtures such as config/qmt01.ini).
+std::filesystem::path SourceDir();
+std::filesystem::path BuildDir();
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace kiwaro::testing
