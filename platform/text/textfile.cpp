@@ -1,9 +1,5 @@
 #include "platform/text/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +7,7 @@
 
 #include "platform/failure/failure.h"
 #include "platform/text/gbk.h"
+#include "platform/text/safe_write.h"
 
 namespace fs = std::filesystem;
 
@@ -20,35 +17,6 @@ namespace {
 QString PathText(const fs::path& file) { return QString::fromStdString(file.string()); }
 
 QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-// Closes a descriptor on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-void WriteAll(int fd, const std::string& bytes, const fs::path& file) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            throw Failure(QStringLiteral("Cannot write %1: %2").arg(PathText(file), SystemError(err)), err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -138,8 +106,7 @@ QString ReadFirstField(const fs::path& file) {
     return *field;
 }
 
-QStringList ReadTrimmedLines(const fs::path& file) {
-    const std::string bytes = ReadFileBytes(file);
+QStringList SplitTrimmedLines(const std::string& bytes) {
     QStringList lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -154,11 +121,20 @@ QStringList ReadTrimmedLines(const fs::path& file) {
         try {
             lines.append(FromGbk(std::string_view(bytes).substr(a, b - a)));
         } catch (const Failure& f) {
-            throw Failure(QStringLiteral("%1, line %2: %3").arg(PathText(file)).arg(lines.size() + 1).arg(f.description()));
+            throw Failure(QStringLiteral("line %1: %2").arg(lines.size() + 1).arg(f.description()));
         }
         start = last ? bytes.size() : end + 1;
     }
     return lines;
+}
+
+QStringList ReadTrimmedLines(const fs::path& file) {
+    const std::string bytes = ReadFileBytes(file);
+    try {
+        return SplitTrimmedLines(bytes);
+    } catch (const Failure& f) {
+        throw Failure(QStringLiteral("%1, %2").arg(PathText(file), f.description()));
+    }
 }
 
 void WriteLinesSafely(const fs::path& file, const QStringList& lines) {
@@ -171,45 +147,12 @@ void WriteLinesSafely(const fs::path& file, const QStringList& lines) {
 }
 
 void WriteFileSafely(const fs::path& file, const std::string& bytes) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    Descriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0) {
-        const int err = errno;
-        throw Failure(QStringLiteral("Cannot create %1: %2").arg(PathText(file), SystemError(err)), err);
-    }
-    const fs::path temp = pattern;
-    try {
-        struct stat old {};
-        mode_t mode = 0;
-        if (::stat(file.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd.get(), mode);
-        WriteAll(fd.get(), bytes, file);
-        if (::fsync(fd.get()) != 0) {
-            const int err = errno;
-            throw Failure(QStringLiteral("Cannot write %1: %2").arg(PathText(file), SystemError(err)), err);
-        }
-        if (::close(fd.release()) != 0) {
-            const int err = errno;
-            throw Failure(QStringLiteral("Cannot write %1: %2").arg(PathText(file), SystemError(err)), err);
-        }
-        if (::rename(temp.c_str(), file.c_str()) != 0) {
-            const int err = errno;
-            throw Failure(QStringLiteral("Cannot replace %1: %2").arg(PathText(file), SystemError(err)), err);
-        }
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    // Make the rename itself durable.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    const SafeWriteResult result = WriteBytesSafely(file, bytes);
+    if (result.ok()) return;
+    const char* verb = result.failedStep == SafeWriteStep::kCreate    ? "Cannot create %1: %2"
+                       : result.failedStep == SafeWriteStep::kReplace ? "Cannot replace %1: %2"
+                                                                      : "Cannot write %1: %2";
+    throw Failure(QString::fromLatin1(verb).arg(PathText(file), SystemError(result.error)), result.error);
 }
 
 }  // namespace kiwaro::text

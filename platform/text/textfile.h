@@ -38,6 +38,8 @@ QString ReadFirstField(const std::filesystem::path& file);
 // The lines of a file, each without its line end and without leading and trailing spaces.
 // A line break after the last line adds no empty line.
 QStringList ReadTrimmedLines(const std::filesystem::path& file);
+// The same for bytes already read.
+QStringList SplitTrimmedLines(const std::string& bytes);
 
 // Writes each line followed by CR LF, crash-safely: the text goes to a temporary file in the same
 // folder, every write is checked, the data reaches the disk, then it replaces the file at once.
