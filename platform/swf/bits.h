@@ -20,7 +20,12 @@ public:
 
     std::uint32_t UB(int bits);  // 0 to 32 bits
     std::int32_t SB(int bits);   // 0 to 32 bits, sign-extended
-    void Align() { bit_ = 0; }
+    void Align() {
+        if (bit_ != 0) {
+            bit_ = 0;
+            ++pos_;
+        }
+    }
 
     std::size_t Remaining() const { return data_.size() - pos_ - (bit_ ? 1 : 0); }
     bool AtEnd() const { return Remaining() == 0; }

@@ -79,7 +79,8 @@ void WriteColor(BitWriter& w, const Rgba& c, bool alpha) {
 }
 
 void WriteStyleCount(BitWriter& w, std::size_t n, int version) {
-    if (n < 0xFF) {
+    // DefineShape has no extended count: its 0xFF means 255 styles.
+    if (n < 0xFF || (version == 1 && n == 0xFF)) {
         w.U8(static_cast<std::uint8_t>(n));
     } else if (version >= 2 && n <= 0xFFFF) {
         w.U8(0xFF);
