@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+class QCoreApplication;
+
 namespace kiwaro {
 
 // Message box answers, as the windows compare them.
@@ -40,5 +42,8 @@ Dialogs& CurrentDialogs();
 // Installs `dialogs` and returns the ones it replaces.
 std::unique_ptr<Dialogs> InstallDialogs(std::unique_ptr<Dialogs> dialogs);
 std::unique_ptr<Dialogs> MakeQtDialogs();
+// Loads Qt's own Chinese texts (button captions "是", "否", "确定", "取消"), so the boxes speak
+// the program's language; without the translation installed they stay in English.
+void InstallChineseTranslation(QCoreApplication& app);
 
 }  // namespace kiwaro
