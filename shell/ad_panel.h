@@ -1,0 +1,40 @@
+#pragma once
+// The advertisement panel: a side picture and a browser in the same place at the panel's right
+// edge. The request to the advertisement host decides which of the two shows.
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace kiwaro::web {
+class PageView;
+class Transfer;
+}  // namespace kiwaro::web
+
+namespace kiwaro::shell {
+
+// `AdHost`: the first field of "config/adhost.ini" in the application folder. Empty when the
+// file is missing, empty or unreadable, or when it holds anything but a bare host[:port].
+QString ReadAdHost();
+
+class AdPanel {
+public:
+    // The browser is laid over `sidePicture` on the same parent, hidden; the picture shows.
+    explicit AdPanel(QWidget& sidePicture);
+    ~AdPanel();
+    // Sends the request to AdHost and lets the browser load AdHost followed by `page` ("" for
+    // the host's root, "/ad01.htm" …) while hidden. Without an AdHost nothing is sent.
+    void StartAdPanel(const QString& page);
+    // The transfer's state change: the browser shows while the last state is 12.
+    void AdStateChanged(int state);
+
+    web::PageView& WebBrowser1() { return *browser_; }
+    web::Transfer& Inet1() { return *inet_; }
+
+private:
+    QWidget& side_;
+    web::PageView* browser_;
+    std::unique_ptr<web::Transfer> inet_;
+};
+
+}  // namespace kiwaro::shell

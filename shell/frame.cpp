@@ -1,0 +1,54 @@
+#include <QScreen>
+
+#include "child/child.h"
+#include "child/error_box.h"
+#include "platform/failure/failure.h"
+#include "shell/frame.h"
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+
+namespace kiwaro::shell {
+
+void CentrePanel(Window& window) {
+    const QScreen* screen = window.screen();
+    CentrePanel(window, screen ? screen->geometry().size() : QSize(800, 600));
+}
+
+void CentrePanel(Window& window, QSize screenPixels) {
+    PictureBox& pic = window.Pic();
+    const double left = (screenPixels.width() * double(kTwipsPerPixel) - WidthTwips(pic)) / 2;
+    const double top = (screenPixels.height() * double(kTwipsPerPixel) - HeightTwips(pic)) / 2;
+    pic.SetPositionTwips(left, top);
+}
+
+void ApplySkin(Window& window) {
+    window.Skin1().Load(child::ApplicationFolder() / "skin.skn");
+    window.Skin1().Apply(window.Pic());
+}
+
+bool Trap(const std::function<void()>& steps) {
+    try {
+        steps();
+        return true;
+    } catch (const Failure& failure) {
+        child::ShowErrorBox(failure.description());
+    } catch (const std::exception& error) {
+        child::ShowErrorBox(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void HoverMove(QWidget& button, QWidget& focusBox, AnimatedPicture* picture, double x, double y) {
+    const bool inside = x >= 0 && x <= WidthTwips(button) && y >= 0 && y <= HeightTwips(button);
+    if (inside) {
+        // A button that holds the focus already gets no second focus event.
+        button.setFocus(Qt::MouseFocusReason);
+        SetCapture(button);
+        return;
+    }
+    if (picture) picture->Stop();
+    focusBox.setFocus(Qt::MouseFocusReason);
+    ReleaseCapture();
+}
+
+}  // namespace kiwaro::shell

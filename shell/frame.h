@@ -1,0 +1,31 @@
+#pragma once
+// Behaviours the windows share: centring the panel, the skin, the one trap of a handler, and the
+// hover-to-focus buttons.
+#include <QSize>
+#include <functional>
+
+class QWidget;
+
+namespace kiwaro::shell {
+
+class Window;
+class AnimatedPicture;
+
+// Puts the panel at ((screen − panel) / 2) in twips on both axes, with the panel's actual size;
+// no rounding, nothing clamped: on a small screen the panel overhangs equally on both sides.
+void CentrePanel(Window& window);
+void CentrePanel(Window& window, QSize screenPixels);
+
+// Loads the application folder's "skin.skn" into the window's skin and applies it to the panel.
+void ApplySkin(Window& window);
+
+// A handler's trap: runs `steps`; the first failure shows the error box with its description and
+// skips the rest. Returns whether all steps ran.
+bool Trap(const std::function<void()>& steps);
+
+// The mouse-move handler of a hover button, x, y in twips from its top-left corner. Inside
+// (both edges included) the button takes the focus and the capture; outside, the paired
+// picture (if any) stops, the focus box takes the focus and the capture is released.
+void HoverMove(QWidget& button, QWidget& focusBox, AnimatedPicture* picture, double x, double y);
+
+}  // namespace kiwaro::shell

@@ -1,0 +1,78 @@
+#include <QFile>
+#include <QResource>
+#include <QWidget>
+#include <memory>
+
+#include "platform/failure/failure.h"
+#include "shell/skin.h"
+#include "shell/skin_bundle.h"
+
+namespace kiwaro::shell {
+namespace {
+
+const QString kRoot = QStringLiteral("/skin");
+const QString kStyleSheet = QStringLiteral(":/skin/style.qss");
+constexpr qint64 kMaxStyleSheetBytes = 1 << 20;
+
+// The bundle Qt reads from; it must live while it is registered.
+std::unique_ptr<QByteArray>& Registered() {
+    static std::unique_ptr<QByteArray> bundle;
+    return bundle;
+}
+
+void Unregister(std::unique_ptr<QByteArray>& bundle) {
+    if (bundle) QResource::unregisterResource(reinterpret_cast<const uchar*>(bundle->constData()), kRoot);
+    bundle.reset();
+}
+
+}  // namespace
+
+void Skin::Load(const std::filesystem::path& file) {
+    const QString name = QString::fromStdString(file.string());
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw Failure(QStringLiteral("无法打开皮肤文件 %1：%2").arg(name, in.errorString()));
+    }
+    if (in.size() > kMaxSkinBytes) throw Failure(QStringLiteral("皮肤文件 %1 已损坏：文件太大").arg(name));
+    auto bundle = std::make_unique<QByteArray>(in.readAll());
+    if (in.error() != QFileDevice::NoError) {
+        throw Failure(QStringLiteral("无法读取皮肤文件 %1：%2").arg(name, in.errorString()));
+    }
+    QString why;
+    if (!CheckResourceBundle(*bundle, &why)) throw Failure(QStringLiteral("皮肤文件 %1 已损坏：%2").arg(name, why));
+
+    auto& current = Registered();
+    auto previous = std::move(current);
+    if (previous) QResource::unregisterResource(reinterpret_cast<const uchar*>(previous->constData()), kRoot);
+    const auto restore = [&] {
+        if (previous && QResource::registerResource(reinterpret_cast<const uchar*>(previous->constData()), kRoot)) {
+            current = std::move(previous);
+        }
+    };
+    if (!QResource::registerResource(reinterpret_cast<const uchar*>(bundle->constData()), kRoot)) {
+        restore();
+        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：资源包无法登记").arg(name));
+    }
+    current = std::move(bundle);
+    QFile sheet(kStyleSheet);
+    if (!sheet.open(QIODevice::ReadOnly) || sheet.size() > kMaxStyleSheetBytes) {
+        Unregister(current);
+        restore();
+        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：没有样式表 style.qss").arg(name));
+    }
+    const QByteArray text = sheet.read(kMaxStyleSheetBytes);
+    if (text.isEmpty() && sheet.size() > 0) {
+        Unregister(current);
+        restore();
+        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：样式表无法读取").arg(name));
+    }
+    styleSheet_ = QString::fromUtf8(text);
+    loaded_ = true;
+}
+
+void Skin::Apply(QWidget& panel) {
+    if (!loaded_) throw Failure(QStringLiteral("皮肤还没有载入"));
+    panel.setStyleSheet(styleSheet_);
+}
+
+}  // namespace kiwaro::shell

@@ -1,0 +1,308 @@
+#include <QBitmap>
+#include <QFocusEvent>
+#include <QFont>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/dialogs/dialogs.h"
+#include "platform/failure/failure.h"
+#include "shell/toolkit/controls.h"
+#include "shell/toolkit/picture_box.h"
+
+namespace kiwaro::shell {
+namespace {
+
+int Pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+
+// The hand: a pointing finger, black outline on white, the fingertip at (6, 2).
+QCursor DrawHandCursor() {
+    QBitmap shape(32, 32), mask(32, 32);
+    shape.fill(Qt::color0);
+    mask.fill(Qt::color0);
+    const QPolygon hand({{6, 1}, {8, 1}, {9, 3}, {9, 11}, {11, 10}, {13, 10}, {14, 12}, {16, 11}, {18, 11}, {19, 13},
+                         {21, 12}, {23, 13}, {23, 22}, {21, 27}, {9, 27}, {3, 19}, {2, 16}, {4, 15}, {5, 16}, {5, 3}});
+    QPainter m(&mask);
+    m.setPen(QPen(Qt::color1, 2));
+    m.setBrush(Qt::color1);
+    m.drawPolygon(hand);
+    m.end();
+    QPainter s(&shape);
+    s.setPen(QPen(Qt::color1, 1));
+    s.setBrush(Qt::NoBrush);
+    s.drawPolygon(hand);
+    s.drawLine(9, 11, 9, 18);
+    s.drawLine(14, 12, 14, 18);
+    s.drawLine(19, 13, 19, 18);
+    s.end();
+    return QCursor(shape, mask, 6, 2);
+}
+
+}  // namespace
+
+void Place(QWidget& control, const Twips& rect) {
+    int inset = 0;
+    if (const auto* box = dynamic_cast<const PictureBox*>(control.parentWidget())) inset = box->BorderWidth();
+    control.setGeometry(Pixels(rect.left) + inset, Pixels(rect.top) + inset, Pixels(rect.width), Pixels(rect.height));
+}
+
+double WidthTwips(const QWidget& control) { return control.width() * double(kTwipsPerPixel); }
+double HeightTwips(const QWidget& control) { return control.height() * double(kTwipsPerPixel); }
+
+int ButtonCode(Qt::MouseButtons buttons) {
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+const QCursor& HandCursor() {
+    static const QCursor cursor = DrawHandCursor();
+    return cursor;
+}
+
+QFont ProgramFont(const QString& windowsName, double points, bool bold) {
+    QFont font(windowsName);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void SetCapture(QWidget& control) {
+    if (QWidget::mouseGrabber() != &control) control.grabMouse();
+}
+
+void ReleaseCapture() {
+    if (QWidget* holder = QWidget::mouseGrabber()) holder->releaseMouse();
+}
+
+// ---- Label
+
+Label::Label(QWidget* parent, const QString& caption, bool autoSize) : QLabel(parent), autoSize_(autoSize) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    SetCaption(caption);
+}
+
+void Label::SetCaption(const QString& caption) {
+    setText(caption);
+    if (autoSize_) {
+        // Grows to fit the text; never shrinks below the size it was placed with.
+        const QSize hint = sizeHint();
+        resize(std::max(width(), hint.width()), std::max(height(), hint.height()));
+    }
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick) onClick();
+}
+
+// ---- Button
+
+Button::Button(QWidget* parent, const QString& caption) : QPushButton(caption, parent) {
+    setMouseTracking(true);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (onClick) onClick();
+    });
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    // The window coming back to the front gives no focus event: the button held it all along.
+    if (event->reason() == Qt::ActiveWindowFocusReason) return;
+    if (onGotFocus) onGotFocus();
+}
+
+void Button::mouseMoveEvent(QMouseEvent* event) {
+    QPushButton::mouseMoveEvent(event);
+    const QPointF p = event->position();
+    if (onMouseMove) onMouseMove(ButtonCode(event->buttons()), p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+}
+
+// ---- ListBox
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
+        if (!quiet_) Raise();
+    });
+}
+
+void ListBox::Raise() {
+    if (onClick) onClick();
+}
+
+void ListBox::AddItem(const QString& text, int index) {
+    if (index < -1 || index > count()) throw Failure(QStringLiteral("列表插入位置 %1 无效").arg(index));
+    const bool keep = quiet_;
+    quiet_ = true;
+    insertItem(index < 0 ? count() : index, text);
+    quiet_ = keep;
+}
+
+void ListBox::RemoveItem(int index) {
+    if (index < 0 || index >= count()) throw Failure(QStringLiteral("列表项 %1 不存在").arg(index));
+    const bool keep = quiet_;
+    quiet_ = true;
+    const bool wasSelected = currentRow() == index;
+    delete takeItem(index);
+    if (wasSelected) {
+        // Qt moves the current row to a neighbour; the list leaves none selected.
+        setCurrentRow(-1);
+        clearSelection();
+    }
+    quiet_ = keep;
+}
+
+void ListBox::Clear() {
+    const bool keep = quiet_;
+    quiet_ = true;
+    clear();
+    quiet_ = keep;
+}
+
+QString ListBox::List(int index) const {
+    const QListWidgetItem* it = index >= 0 ? item(index) : nullptr;
+    return it ? it->text() : QString();
+}
+
+int ListBox::ListIndex() const {
+    const int row = currentRow();
+    return row >= 0 && item(row)->isSelected() ? row : -1;
+}
+
+void ListBox::SetListIndex(int index) {
+    if (index < -1 || index >= count()) throw Failure(QStringLiteral("列表项 %1 不存在").arg(index));
+    const bool keep = quiet_;
+    quiet_ = true;
+    if (index < 0) {
+        setCurrentRow(-1);
+        clearSelection();
+    } else {
+        setCurrentRow(index);
+        item(index)->setSelected(true);
+        scrollToItem(item(index));
+    }
+    quiet_ = keep;
+    Raise();
+}
+
+bool ListBox::Selected(int index) const {
+    const QListWidgetItem* it = index >= 0 ? item(index) : nullptr;
+    return it && it->isSelected();
+}
+
+void ListBox::SetSelected(int index, bool selected) {
+    if (index < 0 || index >= count()) throw Failure(QStringLiteral("列表项 %1 不存在").arg(index));
+    if (selected) {
+        SetListIndex(index);
+        return;
+    }
+    const bool keep = quiet_;
+    quiet_ = true;
+    if (currentRow() == index) setCurrentRow(-1);
+    item(index)->setSelected(false);
+    quiet_ = keep;
+    Raise();
+}
+
+// ---- ComboBox
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::activated, this, [this](int) {
+        if (onClick) onClick();
+    });
+}
+
+void ComboBox::SetListIndex(int index) {
+    if (index < -1 || index >= count()) throw Failure(QStringLiteral("列表项 %1 不存在").arg(index));
+    setCurrentIndex(index);
+    if (onClick) onClick();
+}
+
+// ---- TextBox
+
+TextBox::TextBox(QWidget* parent, bool border) : QLineEdit(parent) { setFrame(border); }
+
+// ---- Timer
+
+Timer::Timer(int intervalMs, bool enabled) {
+    timer_.setInterval(intervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (onTimer) onTimer();
+    });
+    SetEnabled(enabled);
+}
+
+void Timer::SetEnabled(bool enabled) {
+    if (enabled && timer_.interval() > 0) {
+        timer_.start();
+    } else {
+        timer_.stop();
+    }
+}
+
+void Timer::SetInterval(int ms) {
+    const bool running = timer_.isActive();
+    timer_.setInterval(ms);
+    SetEnabled(running);
+}
+
+// ---- AnimatedPicture
+
+AnimatedPicture::AnimatedPicture(QWidget* parent) : QLabel(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+AnimatedPicture::~AnimatedPicture() = default;
+
+void AnimatedPicture::SetFile(const QString& path) {
+    auto movie = std::make_unique<QMovie>(path);
+    if (!movie->isValid() || movie->frameCount() == 0) {
+        throw Failure(QStringLiteral("动画图片 %1 无法读取").arg(path));
+    }
+    movie->jumpToFrame(0);
+    setMovie(movie.get());
+    movie_ = std::move(movie);
+}
+
+void AnimatedPicture::Start() {
+    if (!movie_) return;
+    if (movie_->state() == QMovie::Paused) {
+        movie_->setPaused(false);
+    } else if (movie_->state() == QMovie::NotRunning) {
+        movie_->start();
+    }
+}
+
+void AnimatedPicture::Stop() {
+    if (movie_ && movie_->state() == QMovie::Running) movie_->setPaused(true);
+}
+
+bool AnimatedPicture::Playing() const { return movie_ && movie_->state() == QMovie::Running; }
+
+int AnimatedPicture::CurrentFrame() const { return movie_ ? movie_->currentFrameNumber() : -1; }
+
+// ---- CommonDialog
+
+namespace {
+bool ShowFileDialog(CommonDialog& d, FileDialogRequest::Mode mode) {
+    FileDialogRequest request;
+    request.mode = mode;
+    request.filter = d.Filter;
+    request.initDir = d.InitDir;
+    request.flags = d.Flags;
+    request.fileName = d.FileName;
+    const auto chosen = CurrentDialogs().FileDialog(request);
+    if (!chosen || chosen->isEmpty()) return false;
+    d.FileName = *chosen;
+    return true;
+}
+}  // namespace
+
+bool CommonDialog::ShowOpen() { return ShowFileDialog(*this, FileDialogRequest::Mode::Open); }
+bool CommonDialog::ShowSave() { return ShowFileDialog(*this, FileDialogRequest::Mode::Save); }
+
+}  // namespace kiwaro::shell

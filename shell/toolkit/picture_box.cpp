@@ -1,0 +1,182 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+
+#include "platform/failure/failure.h"
+#include "shell/toolkit/controls.h"
+#include "shell/toolkit/picture_box.h"
+
+namespace kiwaro::shell {
+namespace {
+
+QString Shown(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+
+// The format by the file's first bytes; only the three picture formats the program reads.
+const char* FormatOf(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+    if (head.startsWith("BM")) return "bmp";
+    return nullptr;
+}
+
+double Px(double twips) { return twips / kTwipsPerPixel; }
+
+}  // namespace
+
+QImage LoadPictureFile(const std::filesystem::path& file) {
+    QFile in(Shown(file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw Failure(QStringLiteral("无法打开图片文件 %1：%2").arg(Shown(file), in.errorString()));
+    }
+    const char* format = FormatOf(in.peek(8));
+    if (format == nullptr) {
+        throw Failure(QStringLiteral("图片文件 %1 不是 JPEG、GIF 或 BMP 图片").arg(Shown(file)));
+    }
+    QImageReader reader(&in, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        throw Failure(QStringLiteral("图片文件 %1 已损坏，无法读取").arg(Shown(file)));
+    }
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        qint64(size.width()) * size.height() > kMaxPicturePixels) {
+        throw Failure(QStringLiteral("图片文件 %1 太大（%2 × %3 像素）").arg(Shown(file)).arg(size.width()).arg(size.height()));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw Failure(QStringLiteral("图片文件 %1 已损坏，无法读取：%2").arg(Shown(file), reader.errorString()));
+    }
+    return image;
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize PictureBox::InnerSize() const {
+    const int b = BorderWidth();
+    return QSize(std::max(0, width() - 2 * b), std::max(0, height() - 2 * b));
+}
+
+void PictureBox::SetPicture(const QImage& picture) {
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (autoSize_ && !picture_.isNull()) {
+        resize(picture_.width() + 2 * BorderWidth(), picture_.height() + 2 * BorderWidth());
+    }
+    update();
+}
+
+void PictureBox::SetBorder(bool on) {
+    if (on == border_) return;
+    const QSize inner = InnerSize();
+    border_ = on;
+    resize(inner.width() + 2 * BorderWidth(), inner.height() + 2 * BorderWidth());
+    update();
+}
+
+void PictureBox::SetBackColor(const QColor& colour) {
+    back_ = colour;
+    update();
+}
+
+void PictureBox::EnsureDrawing() {
+    const QSize inner = InnerSize();
+    if (drawing_.size() == inner) return;
+    QImage grown(inner, QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::transparent);
+    if (!drawing_.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, drawing_);
+    }
+    drawing_ = grown;
+}
+
+void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& colour) {
+    EnsureDrawing();
+    if (drawing_.isNull()) return;
+    QPainter p(&drawing_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, drawWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2)));
+    p.end();
+    update();
+}
+
+void PictureBox::Cls() {
+    if (!drawing_.isNull()) drawing_.fill(Qt::transparent);
+    update();
+}
+
+QImage PictureBox::Image() const {
+    QImage image(InnerSize(), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(back_);
+    QPainter p(&image);
+    if (!picture_.isNull()) p.drawImage(0, 0, picture_);
+    if (!drawing_.isNull()) p.drawImage(0, 0, drawing_);
+    return image;
+}
+
+void PictureBox::SavePicture(const std::filesystem::path& file) const {
+    // The old file stays whole until the new one is complete.
+    QSaveFile out(Shown(file));
+    if (!out.open(QIODevice::WriteOnly)) {
+        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), out.errorString()));
+    }
+    QImageWriter writer(&out, "bmp");
+    if (!writer.write(Image().convertToFormat(QImage::Format_RGB888))) {
+        out.cancelWriting();
+        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), writer.errorString()));
+    }
+    if (!out.commit()) throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), out.errorString()));
+}
+
+void PictureBox::SetPositionTwips(double left, double top) {
+    left_ = left;
+    top_ = top;
+    move(static_cast<int>(std::lround(Px(left))), static_cast<int>(std::lround(Px(top))));
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int b = BorderWidth();
+    p.fillRect(rect(), back_);
+    if (!picture_.isNull()) p.drawImage(b, b, picture_);
+    if (!drawing_.isNull()) p.drawImage(b, b, drawing_);
+    if (border_) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    EnsureDrawing();
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - QPointF(BorderWidth(), BorderWidth());
+    if (onMouseDown) onMouseDown(ButtonCode(event->button()), p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    QWidget::mousePressEvent(event);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - QPointF(BorderWidth(), BorderWidth());
+    if (onMouseMove) onMouseMove(ButtonCode(event->buttons()), p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - QPointF(BorderWidth(), BorderWidth());
+    if (onMouseUp) onMouseUp(ButtonCode(event->button()), p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    if (onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onClick();
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace kiwaro::shell

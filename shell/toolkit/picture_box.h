@@ -1,0 +1,73 @@
+#pragma once
+// A picture box: a widget with a kept image (its picture with the lines drawn over it), which
+// also serves as the content panel of every window.
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+namespace kiwaro::shell {
+
+// Reads a JPEG, GIF or BMP picture, the format told by the file's content whatever its name.
+// Anything else, an unreadable file, or a picture larger than the limits below is a Failure
+// with a description that names the file; the size is checked before the picture is decoded.
+inline constexpr int kMaxPictureSide = 8192;
+inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+QImage LoadPictureFile(const std::filesystem::path& file);
+
+class PictureBox : public QWidget {
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // The picture, shown from the inner top-left corner. With auto-size on, the box takes its size.
+    void SetPicture(const QImage& picture);
+    void LoadPicture(const std::filesystem::path& file) { SetPicture(LoadPictureFile(file)); }
+    void SetAutoSize(bool on) { autoSize_ = on; }
+    // A single-line border of one pixel around the inside.
+    void SetBorder(bool on);
+    int BorderWidth() const { return border_ ? 1 : 0; }
+    void SetBackColor(const QColor& colour);
+
+    // Lines go into the kept image with the pen width in pixels and round ends; x, y in twips
+    // from the inner top-left corner.
+    void SetDrawWidth(int pixels) { drawWidth_ = pixels < 1 ? 1 : pixels; }
+    int DrawWidth() const { return drawWidth_; }
+    void Line(double x1, double y1, double x2, double y2, const QColor& colour);
+    // Erases what was drawn; the picture stays.
+    void Cls();
+    // The picture with the lines drawn over it, the size of the inside of the box.
+    QImage Image() const;
+    // Writes Image() as a Windows bitmap file; Failure when it cannot be written.
+    void SavePicture(const std::filesystem::path& file) const;
+
+    // Position in twips as set, kept without rounding (the pixel place is the nearest one).
+    void SetPositionTwips(double left, double top);
+    double LeftTwips() const { return left_; }
+    double TopTwips() const { return top_; }
+
+    // Mouse handlers: button code (1, 2, 4) or the buttons held, x, y in twips from the inner corner.
+    std::function<void(int button, double x, double y)> onMouseDown;
+    std::function<void(int buttons, double x, double y)> onMouseMove;
+    std::function<void(int button, double x, double y)> onMouseUp;
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QSize InnerSize() const;
+    void EnsureDrawing();
+    QImage picture_;
+    QImage drawing_;  // transparent layer of lines, the size of the inside
+    QColor back_ = Qt::white;
+    bool autoSize_ = true;
+    bool border_ = false;
+    int drawWidth_ = 1;
+    double left_ = 0, top_ = 0;
+};
+
+}  // namespace kiwaro::shell
