@@ -1,0 +1,103 @@
+// Renders Kiwaro's pictures at build time:
+//   kiwaro_art_render png SVG OUT.png WIDTHxHEIGHT
+//   kiwaro_art_render gif SVG OUT.gif WIDTHxHEIGHT FRAMES DELAY_CS EDGE_PX
+// Animations get a white sticker edge: the GIF's one-bit transparency then always cuts through
+// white, so the pictures look clean on any background.
+//   kiwaro_art_render pixels MAP.txt OUT.png
+// The result is written beside OUT and renamed into place, so a failed run leaves no half file.
+#include "content/art/tool/art_tools.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+using namespace kiwaro::art;
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+QSize ParseSize(const QString& text) {
+    const QStringList parts = text.split(u'x');
+    bool okW = false, okH = false;
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&okW), parts[1].toInt(&okH)) : QSize();
+    if (!okW || !okH || size.isEmpty()) throw std::runtime_error("bad size " + text.toStdString());
+    return size;
+}
+
+int ParseCount(const QString& text, const char* what) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1) throw std::runtime_error(std::string("bad ") + what + " " + text.toStdString());
+    return n;
+}
+
+bool Opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255) return false;
+        }
+    }
+    return true;
+}
+
+void SavePng(const QImage& image, const QString& path) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
+    QImageWriter writer(&out, "png");
+    if (!writer.write(image) || !out.commit()) {
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + writer.errorString().toStdString());
+    }
+}
+
+void Run(const QStringList& args) {
+    const QString kind = args.value(1);
+    if (kind == u"png" && args.size() == 5) {
+        QImage image = RenderSvg(SvgForFrame(ReadAll(args[2]), 0), ParseSize(args[4]));
+        if (Opaque(image)) image = image.convertToFormat(QImage::Format_RGB32);
+        SavePng(image, args[3]);
+    } else if (kind == u"gif" && args.size() == 8) {
+        const QByteArray svg = ReadAll(args[2]);
+        const QSize size = ParseSize(args[4]);
+        std::vector<QImage> frames;
+        const int edge = ParseCount(args[7], "edge width");
+        const QRgb white = qRgb(255, 255, 255);
+        for (int i = 0; i < ParseCount(args[5], "frame count"); ++i) {
+            frames.push_back(WithStickerEdge(RenderSvg(SvgForFrame(svg, i), size), edge, white));
+        }
+        const QString temporary = args[3] + QStringLiteral(".part");
+        WriteAnimatedGif(temporary, frames, ParseCount(args[6], "delay"), white);
+        QFile::remove(args[3]);
+        if (!QFile::rename(temporary, args[3])) throw std::runtime_error("cannot rename " + temporary.toStdString());
+        // giflib creates its files readable by the owner only; pictures are for everyone.
+        QFile::setPermissions(args[3], QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther);
+    } else if (kind == u"pixels" && args.size() == 4) {
+        SavePng(ReadPixelMap(ReadAll(args[2])), args[3]);
+    } else {
+        throw std::runtime_error("usage: png SVG OUT WxH | gif SVG OUT WxH FRAMES DELAY_CS EDGE_PX | pixels MAP OUT");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Text in the pictures needs the font database, which needs a GUI application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        Run(app.arguments());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kiwaro_art_render: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
