@@ -1,0 +1,233 @@
+#include "platform/com/registry.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/com/result.h"
+#include "platform/text/safe_write.h"
+
+namespace fs = std::filesystem;
+
+namespace kiwaro::com {
+namespace {
+
+// One record a line, fields separated by tabs:
+//   progid    <ProgID>  <class id>
+//   class     <class id>  <name>  <threading model>  <server path>
+//   interface <interface id>  <name>  <type library id>
+//   typelib   <type library id>  <name>  <version>  <file path>
+// Lines starting with '#' and blank lines are ignored.
+constexpr std::string_view kHeader = "# Kiwaro object registry: written by the servers' self-registration.\n";
+constexpr std::size_t kMostBytes = 16 * 1024 * 1024;
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+void CheckField(std::string_view what, std::string_view text) {
+    if (text.empty()) throw Error(kInvalidArgument, std::string(what) + " is empty");
+    if (text.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string_view::npos) {
+        throw Error(kInvalidArgument, std::string(what) + " holds a tab, a line break or a NUL: " + std::string(text));
+    }
+}
+
+void CheckAbsolute(std::string_view what, const fs::path& path) {
+    CheckField(what, path.native());
+    if (!path.is_absolute()) {
+        throw Error(kInvalidArgument, std::string(what) + " is not an absolute path: " + path.string());
+    }
+}
+
+}  // namespace
+
+fs::path Registry::Location() {
+    const auto env = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v ? v : "";
+    };
+    if (const std::string file = env("KIWARO_REGISTRY"); !file.empty()) return fs::absolute(file);
+    fs::path config = env("XDG_CONFIG_HOME");
+    if (config.empty() || !config.is_absolute()) {
+        std::string home = env("HOME");
+        if (home.empty()) {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw && pw->pw_dir ? pw->pw_dir : "/";
+        }
+        config = fs::path(home) / ".config";
+    }
+    return config / "kiwaro" / "registry";
+}
+
+Registry Registry::Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const int err = errno;
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return {};
+        throw Error(FromErrno(err), "Cannot read the object registry " + file.string() + ": " + std::strerror(err));
+    }
+    std::string bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMostBytes) {
+            throw Error(kRegistryDamaged, "The object registry " + file.string() + " is too large to be one");
+        }
+    }
+    if (in.bad()) throw Error(kFail, "Cannot read the object registry " + file.string());
+    return Parse(bytes, file.string());
+}
+
+Registry Registry::Parse(std::string_view bytes, const std::string& source) {
+    Registry r;
+    std::size_t start = 0;
+    for (int lineNumber = 1; start < bytes.size(); ++lineNumber) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        const auto fail = [&](const std::string& what) -> Error {
+            return Error(kRegistryDamaged,
+                         "The object registry " + source + " is damaged: line " + std::to_string(lineNumber) + ": " + what);
+        };
+        const std::vector<std::string_view> f = SplitTabs(line);
+        const auto guid = [&](std::string_view text) {
+            const std::optional<Guid> g = ParseGuid(text);
+            if (!g) throw fail("not an identifier: " + std::string(text));
+            return *g;
+        };
+        const auto expectFields = [&](std::size_t n) {
+            if (f.size() != n) throw fail("expected " + std::to_string(n) + " fields, found " + std::to_string(f.size()));
+        };
+        try {
+            if (f[0] == "progid") {
+                expectFields(3);
+                r.SetProgId(f[1], guid(f[2]));
+            } else if (f[0] == "class") {
+                expectFields(5);
+                r.SetClass(guid(f[1]), {std::string(f[2]), fs::path(f[4]), std::string(f[3])});
+            } else if (f[0] == "interface") {
+                expectFields(4);
+                r.SetInterface(guid(f[1]), {std::string(f[2]), guid(f[3])});
+            } else if (f[0] == "typelib") {
+                expectFields(5);
+                r.SetTypeLib(guid(f[1]), {std::string(f[2]), std::string(f[3]), fs::path(f[4])});
+            } else {
+                throw fail("unknown record \"" + std::string(f[0].substr(0, 40)) + "\"");
+            }
+        } catch (const Error& e) {
+            if (e.code() == kRegistryDamaged) throw;
+            throw fail(e.what());
+        }
+    }
+    return r;
+}
+
+std::string Registry::Serialize() const {
+    std::string out(kHeader);
+    const auto row = [&out](std::initializer_list<std::string_view> fields) {
+        bool first = true;
+        for (std::string_view field : fields) {
+            if (!first) out += '\t';
+            out += field;
+            first = false;
+        }
+        out += '\n';
+    };
+    for (const auto& [id, e] : typeLibs_) row({"typelib", id.ToString(), e.name, e.version, e.file.native()});
+    for (const auto& [id, e] : interfaces_) row({"interface", id.ToString(), e.name, e.typeLib.ToString()});
+    for (const auto& [id, e] : classes_) row({"class", id.ToString(), e.name, e.threadingModel, e.server.native()});
+    for (const auto& [progId, id] : progIds_) row({"progid", progId, id.ToString()});
+    return out;
+}
+
+void Registry::Write(const fs::path& file) const {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    const text::SafeWriteResult result = text::WriteBytesSafely(file, Serialize());
+    if (!result.ok()) {
+        throw Error(FromErrno(result.error),
+                    "Cannot write the object registry " + file.string() + ": " + std::strerror(result.error));
+    }
+}
+
+std::optional<Guid> Registry::ClassOfProgId(std::string_view progId) const {
+    const auto it = std::find_if(progIds_.begin(), progIds_.end(),
+                                 [&](const auto& entry) { return Lower(entry.first) == Lower(progId); });
+    if (it == progIds_.end()) return std::nullopt;
+    return it->second;
+}
+
+const ClassEntry* Registry::FindClass(const Guid& id) const {
+    const auto it = classes_.find(id);
+    return it == classes_.end() ? nullptr : &it->second;
+}
+
+const InterfaceEntry* Registry::FindInterface(const Guid& id) const {
+    const auto it = interfaces_.find(id);
+    return it == interfaces_.end() ? nullptr : &it->second;
+}
+
+const TypeLibEntry* Registry::FindTypeLib(const Guid& id) const {
+    const auto it = typeLibs_.find(id);
+    return it == typeLibs_.end() ? nullptr : &it->second;
+}
+
+void Registry::SetProgId(std::string_view progId, const Guid& classId) {
+    CheckField("A ProgID", progId);
+    std::erase_if(progIds_, [&](const auto& entry) { return Lower(entry.first) == Lower(progId); });
+    progIds_[std::string(progId)] = classId;
+}
+
+void Registry::SetClass(const Guid& id, ClassEntry entry) {
+    CheckField("A class name", entry.name);
+    CheckField("A threading model", entry.threadingModel);
+    CheckAbsolute("The server of class " + id.ToString(), entry.server);
+    classes_[id] = std::move(entry);
+}
+
+void Registry::SetInterface(const Guid& id, InterfaceEntry entry) {
+    CheckField("An interface name", entry.name);
+    interfaces_[id] = std::move(entry);
+}
+
+void Registry::SetTypeLib(const Guid& id, TypeLibEntry entry) {
+    CheckField("A type library name", entry.name);
+    CheckField("A type library version", entry.version);
+    CheckAbsolute("The file of type library " + id.ToString(), entry.file);
+    typeLibs_[id] = std::move(entry);
+}
+
+void Registry::RemoveClass(const Guid& id) {
+    classes_.erase(id);
+    std::erase_if(progIds_, [&](const auto& entry) { return entry.second == id; });
+}
+
+void Registry::RemoveInterface(const Guid& id) { interfaces_.erase(id); }
+void Registry::RemoveTypeLib(const Guid& id) { typeLibs_.erase(id); }
+
+}  // namespace kiwaro::com
