@@ -1,0 +1,201 @@
+#include "content/movies/moviedata.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "platform/failure/failure.h"
+#include "platform/text/gbk.h"
+#include "platform/text/textfile.h"
+
+namespace kiwaro::movies {
+namespace {
+
+[[noreturn]] void Fail(const QString& why) { throw Failure(why); }
+
+QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+const QString kMarked[] = {QStringLiteral("āáǎà"), QStringLiteral("ēéěè"), QStringLiteral("īíǐì"),
+                           QStringLiteral("ōóǒò"), QStringLiteral("ūúǔù"), QStringLiteral("ǖǘǚǜ")};
+const QString kPlain = QStringLiteral("aeiouü");
+
+// One syllable: "fàn" -> "fan4".
+QString NumberedSyllable(const QString& marked) {
+    QString plain = marked;
+    int tone = 5;
+    for (int v = 0; v < 6; ++v) {
+        for (int t = 0; t < 4; ++t) {
+            int at = plain.indexOf(kMarked[v][t]);
+            if (at >= 0) {
+                if (tone != 5) Fail(QStringLiteral("\"%1\" has two tone marks").arg(marked));
+                plain[at] = kPlain[v];
+                tone = t + 1;
+            }
+        }
+    }
+    static const QRegularExpression syllable(QStringLiteral("^[a-zü]{1,6}$"));
+    if (!syllable.match(plain).hasMatch()) Fail(QStringLiteral("\"%1\" is not a pinyin syllable").arg(marked));
+    return plain + QString::number(tone);
+}
+
+}  // namespace
+
+QString NumberedPinyin(const QString& marked) {
+    const QStringList syllables = marked.split(QLatin1Char(' '));
+    QStringList out;
+    for (const QString& s : syllables) out << NumberedSyllable(s);
+    return out.join(QLatin1Char(' '));
+}
+
+CharacterTable::CharacterTable(const std::filesystem::path& file) {
+    QFile f(PathText(file));
+    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the character table %1").arg(PathText(file)));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression voice(QStringLiteral("^[a-zü]{1,6}[1-5]$"));
+    for (int n = 0; n < rows.size(); ++n) {
+        const QString& row = rows[n];
+        if (row.isEmpty() || row.startsWith(QLatin1Char('#'))) continue;
+        auto bad = [&](const QString& why) {
+            Fail(QStringLiteral("%1 line %2: %3").arg(PathText(file)).arg(n + 1).arg(why));
+        };
+        const QStringList f7 = row.split(QLatin1Char('\t'));
+        if (f7.size() != 7) bad(QStringLiteral("expected 7 tab-separated fields, found %1").arg(f7.size()));
+        CharacterLine line;
+        line.character = f7[0];
+        line.reading = f7[1];
+        line.voice = f7[2];
+        line.text = row;
+        if (line.character.toUcs4().size() != 1) bad(QStringLiteral("the first field must be one character"));
+        try {
+            NumberedPinyin(line.reading);
+        } catch (const Failure& e) {
+            bad(e.description());
+        }
+        if (!voice.match(line.voice).hasMatch()) bad(QStringLiteral("the voice reading must be like \"mi3\""));
+        for (int w = 3; w < 7; w += 2) {
+            if (f7[w].isEmpty() != f7[w + 1].isEmpty()) bad(QStringLiteral("a word needs its pinyin"));
+            if (f7[w].isEmpty()) continue;
+            ExampleWord word{f7[w], f7[w + 1]};
+            QString numbered;
+            try {
+                numbered = NumberedPinyin(word.pinyin);
+            } catch (const Failure& e) {
+                bad(e.description());
+            }
+            if (numbered.count(QLatin1Char(' ')) + 1 != word.word.toUcs4().size()) {
+                bad(QStringLiteral("\"%1\" needs one pinyin syllable a character").arg(word.word));
+            }
+            line.words.push_back(word);
+        }
+        lines_[line.character].push_back(line);
+    }
+}
+
+const CharacterLine& CharacterTable::For(const QString& character, int occurrence) const {
+    auto it = lines_.find(character);
+    if (it == lines_.end()) Fail(QStringLiteral("The character table has no line for %1").arg(character));
+    const auto& all = it->second;
+    return all[std::min<std::size_t>(static_cast<std::size_t>(occurrence), all.size() - 1)];
+}
+
+std::vector<ListEntry> ReadDefaultList(const std::filesystem::path& file) {
+    text::FieldReader reader(text::ReadFileBytes(file));
+    std::vector<ListEntry> entries;
+    std::map<QString, int> seen;
+    while (!reader.AtEnd()) {
+        auto id = reader.Next();
+        auto character = reader.Next();
+        if (!id || !character) Fail(QStringLiteral("%1 ends after an id").arg(PathText(file)));
+        bool ok = false;
+        int number = id->toInt(&ok);
+        if (!ok) Fail(QStringLiteral("%1: \"%2\" is not a movie id").arg(PathText(file), *id));
+        entries.push_back({number, *character, 0});
+    }
+    std::sort(entries.begin(), entries.end(), [](const ListEntry& a, const ListEntry& b) { return a.id < b.id; });
+    for (ListEntry& e : entries) e.occurrence = seen[e.character]++;
+    return entries;
+}
+
+QByteArray StrokeFileBytes(const std::filesystem::path& dataFolder, const QString& character) {
+    QFile f(PathText(dataFolder / (character.toStdString() + ".json")));
+    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("No stroke data for %1 in %2").arg(character, PathText(dataFolder)));
+    return f.readAll();
+}
+
+namespace {
+
+// The outline's SVG path: M, L, Q, C and Z with absolute coordinates, y up with the baseline at
+// 900 - 1024; turned here to y down with the top of the box at 0.
+QPainterPath ParseOutline(const QString& d, const QString& character) {
+    const QStringList tokens = d.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    int i = 0;
+    auto number = [&]() {
+        if (i >= tokens.size()) Fail(QStringLiteral("The stroke data of %1 has a cut path").arg(character));
+        bool ok = false;
+        double v = tokens[i++].toDouble(&ok);
+        if (!ok) Fail(QStringLiteral("The stroke data of %1 has a bad number").arg(character));
+        return v;
+    };
+    auto point = [&]() {
+        double x = number();
+        double y = number();
+        return QPointF(x, 900.0 - y);
+    };
+    while (i < tokens.size()) {
+        const QString op = tokens[i++];
+        if (op == QLatin1String("M")) {
+            path.moveTo(point());
+        } else if (op == QLatin1String("L")) {
+            path.lineTo(point());
+        } else if (op == QLatin1String("Q")) {
+            QPointF c = point();
+            path.quadTo(c, point());
+        } else if (op == QLatin1String("C")) {
+            QPointF c1 = point();
+            QPointF c2 = point();
+            path.cubicTo(c1, c2, point());
+        } else if (op == QLatin1String("Z")) {
+            path.closeSubpath();
+        } else {
+            Fail(QStringLiteral("The stroke data of %1 has an unknown path command %2").arg(character, op));
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<Stroke> ReadStrokes(const std::filesystem::path& dataFolder, const QString& character) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(StrokeFileBytes(dataFolder, character), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        Fail(QStringLiteral("The stroke data of %1 is not JSON: %2").arg(character, error.errorString()));
+    }
+    const QJsonArray outlines = doc.object().value(QLatin1String("strokes")).toArray();
+    const QJsonArray medians = doc.object().value(QLatin1String("medians")).toArray();
+    if (outlines.isEmpty() || outlines.size() != medians.size()) {
+        Fail(QStringLiteral("The stroke data of %1 has %2 outlines and %3 medians").arg(character).arg(outlines.size()).arg(medians.size()));
+    }
+    std::vector<Stroke> strokes;
+    for (qsizetype s = 0; s < outlines.size(); ++s) {
+        Stroke stroke;
+        stroke.outline = ParseOutline(outlines[s].toString(), character);
+        for (const QJsonValue& p : medians[s].toArray()) {
+            const QJsonArray xy = p.toArray();
+            if (xy.size() != 2) Fail(QStringLiteral("The stroke data of %1 has a bad median point").arg(character));
+            stroke.median.emplace_back(xy[0].toDouble(), 900.0 - xy[1].toDouble());
+        }
+        if (stroke.outline.isEmpty() || stroke.median.size() < 2) {
+            Fail(QStringLiteral("The stroke data of %1 has an empty stroke %2").arg(character).arg(s + 1));
+        }
+        strokes.push_back(std::move(stroke));
+    }
+    return strokes;
+}
+
+}  // namespace kiwaro::movies

@@ -1,0 +1,134 @@
+#include "content/movies/voice.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "content/movies/cache.h"
+#include "platform/failure/failure.h"
+
+namespace kiwaro::movies {
+namespace {
+
+// The same light voice as the button voices, a little slower for new words.
+const QStringList kSpeechArguments = {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin+f4"), QStringLiteral("-p"),
+                                      QStringLiteral("56"), QStringLiteral("-s"), QStringLiteral("110")};
+// 22050 Hz is espeak-ng's own rate, so LAME does not resample; speech needs no more than 32 kbit/s.
+const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
+                                       QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-q"),
+                                       QStringLiteral("5"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+
+QByteArray Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000)) throw Failure(QStringLiteral("Cannot start %1").arg(program));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        throw Failure(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
+    }
+    return p.readAllStandardOutput();
+}
+
+QByteArray ToolVersions() {
+    static const QByteArray versions =
+        Run(QStringLiteral("espeak-ng"), {QStringLiteral("--version")}) + Run(QStringLiteral("lame"), {QStringLiteral("--version")});
+    return versions;
+}
+
+// Bit rates (kbit/s) of MPEG-2 and 2.5 layer III, and of MPEG-1 layer III.
+constexpr int kRatesLow[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+constexpr int kRatesHigh[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+
+}  // namespace
+
+swf::DefineSound SoundFromMp3(const QByteArray& mp3, std::uint16_t id) {
+    const auto* b = reinterpret_cast<const unsigned char*>(mp3.constData());
+    const qsizetype n = mp3.size();
+    qsizetype at = 0;
+    if (n >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+        at = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+    }
+    swf::DefineSound sound;
+    sound.id = id;
+    sound.format = swf::SoundFormat::Mp3;
+    sound.sixteen_bit = true;
+    sound.stereo = false;
+    sound.data = {std::byte{0}, std::byte{0}};  // no seek samples: the sound starts at its start
+    int rate = 0;
+    std::uint32_t samples = 0;
+    while (at + 4 <= n) {
+        if (b[at] != 0xff || (b[at + 1] & 0xe0) != 0xe0) {
+            ++at;  // not a frame: a tag or padding
+            continue;
+        }
+        const int version = (b[at + 1] >> 3) & 3;  // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+        const int layer = (b[at + 1] >> 1) & 3;    // 1: layer III
+        const int rateIndex = (b[at + 2] >> 4) & 15;
+        const int freqIndex = (b[at + 2] >> 2) & 3;
+        const int padding = (b[at + 2] >> 1) & 1;
+        if (version == 1 || layer != 1 || freqIndex == 3 || kRatesLow[rateIndex] == 0) {
+            ++at;
+            continue;
+        }
+        static constexpr int kFreq[3] = {44100, 48000, 32000};
+        const int divisor = version == 3 ? 1 : version == 2 ? 2 : 4;
+        const int freq = kFreq[freqIndex] / divisor;
+        const int bitrate = (version == 3 ? kRatesHigh : kRatesLow)[rateIndex] * 1000;
+        const int perFrame = version == 3 ? 1152 : 576;
+        const qsizetype length = (version == 3 ? 144 : 72) * bitrate / freq + padding;
+        if (at + length > n) break;
+        if (rate == 0) rate = freq;
+        if (freq != rate) throw Failure(QStringLiteral("The voice changes its sample rate"));
+        if ((b[at + 3] >> 6) != 3) throw Failure(QStringLiteral("The voice is not mono"));
+        const auto* frame = reinterpret_cast<const std::byte*>(b + at);
+        sound.data.insert(sound.data.end(), frame, frame + length);
+        samples += static_cast<std::uint32_t>(perFrame);
+        at += length;
+    }
+    if (samples == 0) throw Failure(QStringLiteral("The voice holds no MP3 frame"));
+    switch (rate) {
+        case 11025: sound.rate = 1; break;
+        case 22050: sound.rate = 2; break;
+        case 44100: sound.rate = 3; break;
+        default: throw Failure(QStringLiteral("A movie sound cannot play at %1 Hz").arg(rate));
+    }
+    sound.sample_count = samples;
+    return sound;
+}
+
+swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
+    static const QRegularExpression pinyin(QStringLiteral("^[a-zü]{1,6}[1-5]( [a-zü]{1,6}[1-5])*$"));
+    QString ssml = QStringLiteral("<speak>");
+    for (int i = 0; i < phrases.size(); ++i) {
+        if (!pinyin.match(phrases[i]).hasMatch()) throw Failure(QStringLiteral("\"%1\" is not tone-numbered pinyin").arg(phrases[i]));
+        if (i > 0) ssml += i == 1 ? QStringLiteral("<break time=\"700ms\"/>") : QStringLiteral("<break time=\"450ms\"/>");
+        ssml += phrases[i];
+    }
+    ssml += QStringLiteral("</speak>");
+
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(ToolVersions());
+    key.addData(kSpeechArguments.join(QLatin1Char(' ')).toUtf8());
+    key.addData(kEncoderArguments.join(QLatin1Char(' ')).toUtf8());
+    key.addData(ssml.toUtf8());
+    const QString name = QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".mp3");
+    ContentCache store(cache / "movie-voices");
+    if (auto hit = store.Get(name)) return SoundFromMp3(*hit, id);
+
+    QTemporaryDir work;
+    if (!work.isValid()) throw Failure(QStringLiteral("Cannot make a temporary folder for the voice"));
+    const QString wav = work.filePath(QStringLiteral("voice.wav"));
+    const QString mp3 = work.filePath(QStringLiteral("voice.mp3"));
+    Run(QStringLiteral("espeak-ng"), kSpeechArguments + QStringList{QStringLiteral("-m"), QStringLiteral("-w"), wav, ssml});
+    Run(QStringLiteral("lame"), kEncoderArguments + QStringList{wav, mp3});
+    QFile f(mp3);
+    if (!f.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("LAME wrote no voice"));
+    const QByteArray bytes = f.readAll();
+    swf::DefineSound sound = SoundFromMp3(bytes, id);
+    store.Put(name, bytes);
+    return sound;
+}
+
+}  // namespace kiwaro::movies
