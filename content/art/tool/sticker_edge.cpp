@@ -11,7 +11,7 @@ QImage WithStickerEdge(const QImage& image, int width, QRgb colour) {
     QImage rim(src.size(), QImage::Format_ARGB32_Premultiplied);
     rim.fill(Qt::transparent);
     // Each rim pixel is as opaque as the most opaque picture pixel within reach, fading over
-    // the last half pixel of the reach so the rim's own edge stays smooth.
+    // the last pixel of the reach so the rim's own edge stays smooth.
     for (int y = 0; y < src.height(); ++y) {
         QRgb* out = reinterpret_cast<QRgb*>(rim.scanLine(y));
         for (int x = 0; x < src.width(); ++x) {
@@ -23,7 +23,7 @@ QImage WithStickerEdge(const QImage& image, int width, QRgb colour) {
                 for (int dx = -width - 1; dx <= width + 1; ++dx) {
                     const int xx = x + dx;
                     if (xx < 0 || xx >= src.width()) continue;
-                    const double reach = std::clamp(width + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
+                    const double reach = std::clamp(width + 1.0 - std::hypot(dx, dy), 0.0, 1.0);
                     cover = std::max(cover, reach * qAlpha(row[xx]) / 255.0);
                 }
             }
