@@ -1,0 +1,41 @@
+#pragma once
+// The movie player of the lesson windows: plays a Flash movie file from frame 1, looping, at the
+// movie's frame rate, anti-aliased, the whole stage scaled into the widget with its proportions
+// kept and centred. Empty areas are transparent, so the parent's picture shows through.
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace kiwaro::flashplayer {
+
+class Playback;
+
+class FlashPlayer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FlashPlayer(QWidget* parent = nullptr);
+    ~FlashPlayer() override;
+
+    // Reads the whole file before it returns (the caller may delete it at once) and plays it.
+    // A path that names no movie (a folder, a missing or damaged file) drops the movie shown so
+    // far and its sounds, and leaves the area empty; it never fails. The same path set again
+    // loads the file again.
+    void SetMovie(const QString& path);
+    const QString& Movie() const { return path_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool CatchUp();
+
+    QString path_;
+    std::unique_ptr<Playback> playback_;
+    std::int64_t started_ms_ = 0;
+    QTimer timer_;
+};
+
+}  // namespace kiwaro::flashplayer

@@ -1,0 +1,145 @@
+#include "platform/flashplayer/shapes.h"
+
+#include <optional>
+#include <unordered_map>
+
+namespace kiwaro::flashplayer {
+namespace {
+
+struct Edge {
+    swf::Point from, to;
+    std::optional<swf::Point> control;
+
+    Edge Reversed() const { return {to, from, control}; }
+};
+
+// Hostile deltas may run past the 32-bit range; they wrap instead of overflowing.
+std::int32_t Step(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int64_t Key(swf::Point p) {
+    return static_cast<std::int64_t>(p.x) << 32 | static_cast<std::uint32_t>(p.y);
+}
+
+void Draw(QPainterPath& path, const Edge& e) {
+    if (e.control) {
+        path.quadTo(e.control->x, e.control->y, e.to.x, e.to.y);
+    } else {
+        path.lineTo(e.to.x, e.to.y);
+    }
+}
+
+// Joins the edges of one fill into closed contours. The fill is even-odd, so which of several
+// edges leaving a point a contour takes does not change what is filled.
+QPainterPath JoinContours(const std::vector<Edge>& edges) {
+    std::unordered_multimap<std::int64_t, std::size_t> starting;
+    starting.reserve(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        starting.emplace(Key(edges[i].from), i);
+    }
+    std::vector<bool> used(edges.size(), false);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t first = 0; first < edges.size(); ++first) {
+        if (used[first]) continue;
+        const swf::Point origin = edges[first].from;
+        path.moveTo(origin.x, origin.y);
+        std::size_t current = first;
+        for (;;) {
+            used[current] = true;
+            Draw(path, edges[current]);
+            const swf::Point end = edges[current].to;
+            if (end == origin) break;
+            std::optional<std::size_t> next;
+            auto [lo, hi] = starting.equal_range(Key(end));
+            for (auto it = lo; it != hi; ++it) {
+                if (!used[it->second]) {
+                    next = it->second;
+                    break;
+                }
+            }
+            if (!next) break;  // an open contour is closed with a straight line
+            current = *next;
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+class LayerBuilder {
+public:
+    explicit LayerBuilder(const swf::Styles& styles)
+        : styles_(styles), fill_edges_(styles.fills.size() + 1), lines_(styles.lines.size() + 1) {}
+
+    void Add(const Edge& e, std::uint32_t fill0, std::uint32_t fill1, std::uint32_t line) {
+        if (fill0 != fill1) {
+            if (fill0 > 0 && fill0 < fill_edges_.size()) fill_edges_[fill0].push_back(e.Reversed());
+            if (fill1 > 0 && fill1 < fill_edges_.size()) fill_edges_[fill1].push_back(e);
+        }
+        if (line > 0 && line < lines_.size()) {
+            QPainterPath& path = lines_[line];
+            if (path.elementCount() == 0 || path.currentPosition() != QPointF(e.from.x, e.from.y)) {
+                path.moveTo(e.from.x, e.from.y);
+            }
+            Draw(path, e);
+        }
+    }
+
+    ShapeLayer Finish(QPainterPath& area) {
+        ShapeLayer layer;
+        for (std::size_t i = 1; i < fill_edges_.size(); ++i) {
+            if (fill_edges_[i].empty()) continue;
+            FillPath fill{JoinContours(fill_edges_[i]), styles_.fills[i - 1].color};
+            area.addPath(fill.path);
+            layer.fills.push_back(std::move(fill));
+        }
+        for (std::size_t i = 1; i < lines_.size(); ++i) {
+            if (lines_[i].elementCount() == 0) continue;
+            layer.lines.push_back({lines_[i], styles_.lines[i - 1].width, styles_.lines[i - 1].color});
+        }
+        return layer;
+    }
+
+private:
+    const swf::Styles& styles_;
+    std::vector<std::vector<Edge>> fill_edges_;
+    std::vector<QPainterPath> lines_;
+};
+
+}  // namespace
+
+ShapePaths BuildShapePaths(const swf::DefineShape& shape) {
+    ShapePaths out;
+    out.area.setFillRule(Qt::OddEvenFill);
+    std::optional<LayerBuilder> layer(std::in_place, shape.styles);
+    swf::Point pen;
+    std::uint32_t fill0 = 0, fill1 = 0, line = 0;
+    for (const swf::ShapeRecord& record : shape.records) {
+        if (const auto* change = std::get_if<swf::StyleChange>(&record)) {
+            if (change->new_styles) {
+                out.layers.push_back(layer->Finish(out.area));
+                layer.emplace(*change->new_styles);
+                fill0 = fill1 = line = 0;
+            }
+            if (change->move_to) pen = *change->move_to;
+            if (change->fill0) fill0 = *change->fill0;
+            if (change->fill1) fill1 = *change->fill1;
+            if (change->line) line = *change->line;
+        } else if (const auto* straight = std::get_if<swf::StraightEdge>(&record)) {
+            swf::Point to{Step(pen.x, straight->dx), Step(pen.y, straight->dy)};
+            layer->Add({pen, to, std::nullopt}, fill0, fill1, line);
+            pen = to;
+        } else {
+            const auto& curve = std::get<swf::CurvedEdge>(record);
+            swf::Point control{Step(pen.x, curve.control_dx), Step(pen.y, curve.control_dy)};
+            swf::Point to{Step(control.x, curve.anchor_dx), Step(control.y, curve.anchor_dy)};
+            layer->Add({pen, to, control}, fill0, fill1, line);
+            pen = to;
+        }
+    }
+    out.layers.push_back(layer->Finish(out.area));
+    return out;
+}
+
+}  // namespace kiwaro::flashplayer
