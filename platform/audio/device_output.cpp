@@ -15,13 +15,15 @@
 namespace kiwaro::audio {
 namespace {
 
-// About 10 ms a period and a few periods queued: a voice is heard within some 20 to 40 ms.
-constexpr int kBufferFrames = kMixerRate / 25;
+// Qt's PulseAudio sink pulls one 20 ms period at a time and writes only whole periods, while
+// the server holds playback back until its pre-buffer is full: two periods are the least that
+// both fills it and keeps the device running. A voice is heard some 20 to 40 ms after its call.
+constexpr int kBufferFrames = 4 * kMixerRate / 50;
 
 // Hands the sink the mix: always the full request, silence when nothing plays.
 class MixDevice : public QIODevice {
 public:
-    explicit MixDevice(QAudioFormat::SampleFormat format) : format_(format) { open(QIODevice::ReadOnly); }
+    explicit MixDevice(QAudioFormat::SampleFormat format) : format_(format) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return kBufferFrames * BytesPerFrame() + QIODevice::bytesAvailable(); }
 

@@ -30,13 +30,21 @@ public:
         }
         if (!primed_) {
             primed_ = true;
-            if (!Pull(prev_)) return;
-            if (!Pull(next_)) std::copy(prev_, prev_ + 2, next_);
+            if (!Pull(prev_)) {
+                ended_ = true;
+                return;
+            }
+            draining_ = !Pull(next_);
         }
-        for (std::size_t i = 0; i < frames && !ended_; ++i) {
+        for (std::size_t i = 0; i < frames; ++i) {
             while (position_ >= 1.0) {
+                if (draining_) {
+                    ended_ = true;
+                    return;
+                }
                 std::copy(next_, next_ + 2, prev_);
-                if (!Pull(next_)) return;
+                // After the last frame the sound fades to silence over one source frame.
+                draining_ = !Pull(next_);
                 position_ -= 1.0;
             }
             const float t = static_cast<float>(position_);
@@ -52,19 +60,17 @@ private:
         out[1] += frame[channels_ == 2 ? 1 : 0];
     }
 
-    // The next source frame as a stereo pair; false (and ended) when the source has none.
+    // The next source frame as a stereo pair; silence and false when the source has no more.
     bool Pull(float* frame) {
         if (pulled_ == fetched_) {
-            if (sourceDone_) {
-                ended_ = true;
-                return false;
+            fetched_ = pulled_ = 0;
+            if (!sourceDone_) {
+                scratch_.resize(kPullBlock * channels_);
+                fetched_ = std::min(render_(scratch_.data(), kPullBlock), kPullBlock);
+                sourceDone_ = fetched_ < kPullBlock;
             }
-            scratch_.resize(kPullBlock * channels_);
-            fetched_ = std::min(render_(scratch_.data(), kPullBlock), kPullBlock);
-            pulled_ = 0;
-            sourceDone_ = fetched_ < kPullBlock;
             if (fetched_ == 0) {
-                ended_ = true;
+                frame[0] = frame[1] = 0.0f;
                 return false;
             }
         }
@@ -84,6 +90,7 @@ private:
     bool ended_ = false;
     // Resampling state: the two source frames around the output position.
     bool primed_ = false;
+    bool draining_ = false;  // the source has given its last frame
     bool sourceDone_ = false;
     std::size_t fetched_ = 0, pulled_ = 0;
     float prev_[2] = {0, 0}, next_[2] = {0, 0};
