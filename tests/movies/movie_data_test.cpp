@@ -1,0 +1,176 @@
+// The data a movie is made from: pinyin, the reviewed table, the default lists, the stroke data
+// and the voice's MP3 frames.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <fstream>
+
+#include "content/movies/moviedata.h"
+#include "content/movies/voice.h"
+#include "platform/failure/failure.h"
+#include "support/temp_app_folder.h"
+
+using namespace kiwaro;
+using namespace kiwaro::movies;
+using kiwaro::testing::SourceDir;
+
+namespace {
+
+std::filesystem::path StrokeData() { return SourceDir() / "node_modules" / "hanzi-writer-data"; }
+
+std::filesystem::path WriteTable(const kiwaro::testing::TempAppFolder& folder, const std::string& text) {
+    const auto file = folder / "characters.tsv";
+    std::ofstream(file) << text;
+    return file;
+}
+
+}  // namespace
+
+TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mǐ", "mi3"}, {"mǐ fàn", "mi3 fan4"}, {"lǜ", "lü4"}, {"de", "de5"},
+        {"nǚ ér", "nü3 er2"}, {"zhuàng", "zhuang4"}, {"yī", "yi1"}, {"shén me", "shen2 me5"},
+    };
+    for (const auto& [marked, numbered] : cases) {
+        EXPECT_EQ(NumberedPinyin(QString::fromUtf8(marked)), QString::fromUtf8(numbered)) << marked;
+    }
+}
+
+TEST(NumberedPinyin, RefusesWhatIsNotPinyin) {
+    for (const char* bad : {"mi3", "Mǐ", "mǐ  fàn", "", "mǐà", "<break/>", "abcdefgh"}) {
+        EXPECT_THROW(NumberedPinyin(QString::fromUtf8(bad)), Failure) << bad;
+    }
+}
+
+TEST(CharacterTable, TheCommittedTableCoversEveryListEntry) {
+    const CharacterTable table(SourceDir() / "content" / "movies" / "characters.tsv");
+    int entries = 0;
+    for (int grade = 1; grade <= 6; ++grade) {
+        const auto list = ReadDefaultList(SourceDir() / "config" / ("qmt0" + std::to_string(grade) + ".ini"));
+        for (const ListEntry& e : list) {
+            const CharacterLine& line = table.For(e.character, e.occurrence);
+            EXPECT_EQ(line.character, e.character);
+            EXPECT_LE(line.words.size(), 2u);
+            ++entries;
+        }
+    }
+    EXPECT_EQ(entries, 2633);
+}
+
+TEST(CharacterTable, ASecondLineServesTheSecondId) {
+    kiwaro::testing::TempAppFolder folder;
+    const auto file = WriteTable(folder,
+        "# comment\n"
+        "米\tmǐ\tmi3\t玉米\tyù mǐ\t厘米\tlí mǐ\n"
+        "米\tmǐ\tmi3\t米饭\tmǐ fàn\t\t\n"
+        "一\tyī\tyi1\t\t\t\t\n");
+    const CharacterTable table(file);
+    EXPECT_EQ(table.For(QStringLiteral("米"), 0).words[0].word, QStringLiteral("玉米"));
+    EXPECT_EQ(table.For(QStringLiteral("米"), 1).words[0].word, QStringLiteral("米饭"));
+    EXPECT_EQ(table.For(QStringLiteral("米"), 1).words.size(), 1u);
+    EXPECT_EQ(table.For(QStringLiteral("一"), 1).reading, QStringLiteral("yī"));  // one line serves all
+    EXPECT_THROW(table.For(QStringLiteral("二"), 0), Failure);
+}
+
+TEST(CharacterTable, AMalformedLineIsNamedByItsNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"米\tmǐ\tmi3\t玉米\tyù mǐ\n", "7 tab-separated fields"},
+        {"米饭\tmǐ\tmi3\t\t\t\t\n", "one character"},
+        {"米\tmi\tmi3\t玉米\t\t\t\n", "needs its pinyin"},
+        {"米\tmǐ\tmi3\t玉米\tyù\t\t\n", "one pinyin syllable a character"},
+        {"米\tmǐ\tmi\t\t\t\t\n", "voice reading"},
+        {"米\tmǐ3\tmi3\t\t\t\t\n", "not a pinyin syllable"},
+    };
+    for (const auto& [row, why] : cases) {
+        kiwaro::testing::TempAppFolder folder;
+        const auto file = WriteTable(folder, std::string("# header\n") + row);
+        try {
+            CharacterTable table(file);
+            ADD_FAILURE() << "accepted: " << row;
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("line 2"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
+        }
+    }
+}
+
+TEST(DefaultList, EntriesComeInIdOrderAndCountRepeats) {
+    const auto grade1 = ReadDefaultList(SourceDir() / "config" / "qmt01.ini");
+    ASSERT_EQ(grade1.size(), 349u);
+    EXPECT_EQ(grade1[4].id, 105);  // the file lists 106 before 105
+    EXPECT_EQ(grade1[4].character, QStringLiteral("木"));
+    std::vector<std::pair<int, int>> rice;
+    for (const ListEntry& e : grade1) {
+        if (e.character == QStringLiteral("米")) rice.emplace_back(e.id, e.occurrence);
+    }
+    EXPECT_EQ(rice, (std::vector<std::pair<int, int>>{{121, 0}, {336, 1}}));
+    const auto grade3 = ReadDefaultList(SourceDir() / "config" / "qmt03.ini");  // leading spaces
+    EXPECT_EQ(grade3.front().id, 101);
+    EXPECT_EQ(grade3.size(), 575u);
+}
+
+TEST(StrokeData, ReadsOutlinesAndMediansInOrder) {
+    const auto ten = ReadStrokes(StrokeData(), QStringLiteral("十"));
+    ASSERT_EQ(ten.size(), 2u);
+    // The first stroke of 十 is the horizontal: its median runs left to right.
+    EXPECT_LT(ten[0].median.front().x(), ten[0].median.back().x());
+    EXPECT_LT(ten[1].median.front().y(), ten[1].median.back().y());  // then the vertical, top down
+    const QRectF box = ten[0].outline.boundingRect().united(ten[1].outline.boundingRect());
+    EXPECT_GE(box.top(), 0);
+    EXPECT_LE(box.bottom(), 1024);
+    EXPECT_THROW(ReadStrokes(StrokeData(), QStringLiteral("A")), Failure);
+}
+
+TEST(StrokeData, ADamagedFileIsRefused) {
+    kiwaro::testing::TempAppFolder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"not json", "not JSON"},
+        {R"({"strokes": ["M 0 0 L 10 10 Z"], "medians": []})", "1 outlines and 0 medians"},
+        {R"({"strokes": ["M 0 0 X 10 10 Z"], "medians": [[[0,0],[9,9]]]})", "unknown path command"},
+        {R"({"strokes": ["M 0 0 L 10"], "medians": [[[0,0],[9,9]]]})", "cut path"},
+        {R"({"strokes": ["M 0 0 L 10 10 Z"], "medians": [[[0,0]]]})", "empty stroke 1"},
+    };
+    for (const auto& [json, why] : cases) {
+        std::ofstream(folder / "字.json") << json;
+        try {
+            ReadStrokes(folder.path(), QStringLiteral("字"));
+            ADD_FAILURE() << "accepted: " << json;
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
+        }
+    }
+}
+
+namespace {
+
+// An MPEG-2 layer III mono frame at 22050 Hz and 32 kbit/s: 72 * 32000 / 22050 = 104 bytes.
+QByteArray Frame() {
+    QByteArray f(104, 0);
+    f[0] = char(0xff);
+    f[1] = char(0xf3);  // MPEG 2, layer III, no CRC
+    f[2] = char(0x40);  // 32 kbit/s, 22050 Hz, no padding
+    f[3] = char(0xc0);  // mono
+    return f;
+}
+
+}  // namespace
+
+TEST(VoiceFrames, TagsAndJunkAreLeftOut) {
+    QByteArray id3("ID3\x03\x00\x00\x00\x00\x00\x05" "abcde", 15);
+    const QByteArray file = id3 + Frame() + QByteArray("junk") + Frame() + QByteArray("TAG");
+    const swf::DefineSound s = SoundFromMp3(file, 7);
+    EXPECT_EQ(s.id, 7);
+    EXPECT_EQ(s.rate, 2);
+    EXPECT_FALSE(s.stereo);
+    EXPECT_EQ(s.sample_count, 2u * 576);
+    EXPECT_EQ(s.data.size(), 2u + 2 * 104);  // the seek samples, then the two frames
+    EXPECT_EQ(s.data[2], std::byte{0xff});
+}
+
+TEST(VoiceFrames, NoFrameOrAStereoFrameIsRefused) {
+    EXPECT_THROW(SoundFromMp3(QByteArray("ID3 nothing here"), 1), Failure);
+    EXPECT_THROW(SoundFromMp3(Frame().left(100), 1), Failure);  // cut short
+    QByteArray stereo = Frame();
+    stereo[3] = 0;
+    EXPECT_THROW(SoundFromMp3(stereo, 1), Failure);
+}
