@@ -15,7 +15,7 @@ out=$2
 
 # A young child's listening: a light female voice, a little higher and slower than espeak's own.
 voice=cmn-latn-pinyin+f4
-pitch=56
+pitch=70
 speed=115
 rms_target=-18   # dBFS over the spoken part
 peak_limit=-1    # dBFS
