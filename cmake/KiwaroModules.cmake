@@ -32,9 +32,11 @@ function(kiwaro_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   kiwaro_warnings(${name})
   kiwaro_embed_resources(${name} MANIFESTS ${A_MANIFESTS} DEPENDS ${A_DEPENDS})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIWARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIWARO_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
+  # The environment travels through the emulator property: gtest_discover_tests runs both the
+  # discovery and every test through it, and a list in PROPERTIES ENVIRONMENT would be split.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;KIWARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIWARO_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # kiwaro_embed_resources(target MANIFESTS m1 m2 ... [DEPENDS targets...])
