@@ -189,7 +189,7 @@ TEST_F(RealSound, VoiceAndMusicReachTheSinkAndStopWhenTold) {
     Wait(400);
     const std::size_t voiceTo = at();
     StopVoice();
-    Wait(300);
+    Wait(500);  // what the sink and the recorder still hold drains away
     const std::size_t afterVoice = at();
     Wait(400);
     const std::size_t afterVoiceEnd = at();
@@ -202,7 +202,7 @@ TEST_F(RealSound, VoiceAndMusicReachTheSinkAndStopWhenTold) {
     Wait(800);
     const std::size_t musicTo = at();
     player.PauseMusic();
-    Wait(300);
+    Wait(500);
     const std::size_t afterPause = at();
     Wait(500);
     const std::size_t afterPauseEnd = at();
