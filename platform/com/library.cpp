@@ -11,7 +11,7 @@
 
 #include "platform/com/interfaces.h"
 #include "platform/com/registry.h"
-#include "platform/com/version_note.h"
+#include "platform/com/library_file.h"
 
 namespace fs = std::filesystem;
 
@@ -47,17 +47,23 @@ private:
     std::size_t size_ = 0;
 };
 
+// What the file is, refusing one the loader must not be handed.
+LibraryFile Inspect(const fs::path& file) {
+    const LibraryFile found = InspectLibraryFile(MappedFile(file).bytes());
+    if (found == LibraryFile::kNotALibrary) throw Error(kBadFormat, file.string() + " is not a library");
+    if (found == LibraryFile::kDamaged) throw Error(kBadFormat, file.string() + " is a damaged library");
+    return found;
+}
+
 void CheckMarker(const fs::path& file) {
-    const std::string name = file.string();
-    switch (FindSelfRegisterMark(MappedFile(file).bytes())) {
-        case SelfRegisterMark::kPresent: return;
-        case SelfRegisterMark::kNotMarked:
-            throw Error(kBadFormat, name + " is not marked self-registering: its version information has no "
-                                           "OLESelfRegister entry");
-        case SelfRegisterMark::kNoVersionNote:
-            throw Error(kBadFormat, name + " carries no version information, so it is not a self-registering server");
-        case SelfRegisterMark::kNotALibrary: throw Error(kBadFormat, name + " is not a library");
-        case SelfRegisterMark::kDamaged: throw Error(kBadFormat, name + " is a damaged library");
+    switch (Inspect(file)) {
+        case LibraryFile::kNotMarked:
+            throw Error(kBadFormat, file.string() + " is not marked self-registering: its version information has no "
+                                                    "OLESelfRegister entry");
+        case LibraryFile::kNoVersionNote:
+            throw Error(kBadFormat,
+                        file.string() + " carries no version information, so it is not a self-registering server");
+        default: return;
     }
 }
 
@@ -74,6 +80,7 @@ Library::Library(const fs::path& file) : file_(file), handle_(nullptr) {
     if (!fs::is_regular_file(file, ec)) {
         throw Error(kBadFormat, file.string() + " is not a library");
     }
+    Inspect(file);
     handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = ::dlerror();
@@ -103,8 +110,18 @@ void RegisterServerFile(const fs::path& file, bool unregister) {
     const auto entry = reinterpret_cast<RegisterServerEntry>(library.EntryPoint(entryName));
     const HResult code = entry();
     if (Failed(code)) {
-        throw Error(code, std::string(entryName) + " of " + file.string() + " failed (" + HexCode(code) +
-                              "): " + Describe(code) + "; object registry " + Registry::Location().string());
+        std::string why = Describe(code) + " (" + HexCode(code) + ")";
+        const bool registryFault = (static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80070000u || code == kRegistryDamaged;
+        if (registryFault) {
+            const fs::path location = Registry::Location();
+            why = "cannot update the object registry " + location.string() + ": " + why;
+            try {
+                Registry::Read(location);  // names the damaged line, if that is the fault
+            } catch (const Error& e) {
+                why = e.what();
+            }
+        }
+        throw Error(code, std::string(entryName) + " of " + file.string() + " failed: " + why);
     }
 }
 

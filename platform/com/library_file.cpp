@@ -1,9 +1,10 @@
-#include "platform/com/version_note.h"
+#include "platform/com/library_file.h"
 
 #include <elf.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kiwaro::com {
 namespace {
@@ -35,40 +36,46 @@ bool TextHasMarker(std::string_view text) {
 
 }  // namespace
 
-SelfRegisterMark FindSelfRegisterMark(std::string_view bytes) {
+LibraryFile InspectLibraryFile(std::string_view bytes) {
     Elf64_Ehdr header{};
     if (!ReadAt(bytes, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB) {
-        return SelfRegisterMark::kNotALibrary;
+        return LibraryFile::kNotALibrary;
     }
-    if (header.e_type != ET_DYN) return SelfRegisterMark::kNotALibrary;
-    if (header.e_phentsize != sizeof(Elf64_Phdr)) return SelfRegisterMark::kDamaged;
-    bool anyVersionNote = false;
+    if (header.e_type != ET_DYN) return LibraryFile::kNotALibrary;
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) return LibraryFile::kDamaged;
+    std::vector<Elf64_Phdr> notes;
     for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
         Elf64_Phdr segment{};
-        if (!ReadAt(bytes, header.e_phoff + i * sizeof(Elf64_Phdr), segment)) return SelfRegisterMark::kDamaged;
-        if (segment.p_type != PT_NOTE) continue;
+        if (!ReadAt(bytes, header.e_phoff + i * sizeof(Elf64_Phdr), segment)) return LibraryFile::kDamaged;
         if (segment.p_offset > bytes.size() || bytes.size() - segment.p_offset < segment.p_filesz) {
-            return SelfRegisterMark::kDamaged;
+            return LibraryFile::kDamaged;
         }
-        const std::string_view notes = bytes.substr(segment.p_offset, segment.p_filesz);
+        if (segment.p_type == PT_NOTE) notes.push_back(segment);
+    }
+    // Every segment is inside the file; now the version information.
+    bool anyVersionNote = false;
+    bool marked = false;
+    for (const Elf64_Phdr& segment : notes) {
+        const std::string_view text = bytes.substr(segment.p_offset, segment.p_filesz);
         const std::uint64_t align = segment.p_align == 8 ? 8 : 4;
         std::uint64_t at = 0;
-        while (at + sizeof(Elf64_Nhdr) <= notes.size()) {
+        while (at + sizeof(Elf64_Nhdr) <= text.size()) {
             Elf64_Nhdr note{};
-            ReadAt(notes, at, note);
+            ReadAt(text, at, note);
             const std::uint64_t nameAt = at + sizeof(Elf64_Nhdr);
             const std::uint64_t textAt = nameAt + Align(note.n_namesz, align);
             const std::uint64_t next = textAt + Align(note.n_descsz, align);
-            if (next > notes.size()) return SelfRegisterMark::kDamaged;
-            if (notes.substr(nameAt, note.n_namesz) == kOwner && note.n_type == kVersionNoteType) {
+            if (next > text.size()) return LibraryFile::kDamaged;
+            if (text.substr(nameAt, note.n_namesz) == kOwner && note.n_type == kVersionNoteType) {
                 anyVersionNote = true;
-                if (TextHasMarker(notes.substr(textAt, note.n_descsz))) return SelfRegisterMark::kPresent;
+                marked = marked || TextHasMarker(text.substr(textAt, note.n_descsz));
             }
             at = next;
         }
     }
-    return anyVersionNote ? SelfRegisterMark::kNotMarked : SelfRegisterMark::kNoVersionNote;
+    if (marked) return LibraryFile::kSelfRegistering;
+    return anyVersionNote ? LibraryFile::kNotMarked : LibraryFile::kNoVersionNote;
 }
 
 }  // namespace kiwaro::com

@@ -1,0 +1,233 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "catalogue/grades.h"
+#include "platform/com/automation.h"
+#include "platform/com/library.h"
+#include "platform/com/registry.h"
+#include "platform/failure/failure.h"
+#include "tests/packs/pack_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace kiwaro::com {
+namespace {
+
+using testing::InstalledPacks;
+using testing::PackSet;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+QString ProgId(int grade) { return QStringLiteral("QMT0%1.hz%1").arg(grade); }
+QString Method(int grade) { return QStringLiteral("SaveShz0%1").arg(grade); }
+
+// Calls the grade's method with the id text and reports the failure, if any.
+std::optional<Failure> Save(int grade, const QString& idText, Variant* result = nullptr) {
+    try {
+        Object object = CreateObject(ProgId(grade));
+        const Variant r = CallByName(object, Method(grade), {TextArgument(idText)});
+        if (result) *result = r;
+        return std::nullopt;
+    } catch (const Failure& f) {
+        return f;
+    }
+}
+
+bool Loaded(const fs::path& library) {
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+class PackContract : public ::testing::TestWithParam<PackSet> {
+protected:
+    InstalledPacks packs{GetParam()};
+};
+
+TEST_P(PackContract, EachProgIdWritesItsOwnMovie101) {
+    std::optional<std::string> grade1;
+    for (int grade = 1; grade <= 6; ++grade) {
+        SCOPED_TRACE(grade);
+        Variant result(std::int16_t{1});
+        ASSERT_FALSE(Save(grade, "101", &result));
+        EXPECT_TRUE(result.IsEmpty());
+        const std::optional<std::string> movie = GetParam().Movie(grade, 101);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(ReadBytes(packs.movieFile()), *movie);
+        if (grade == 1) grade1 = movie;
+        if (grade == 2) {
+            EXPECT_NE(*movie, *grade1);
+        }
+        fs::remove(packs.movieFile());
+    }
+}
+
+TEST_P(PackContract, EveryMovieIsWrittenExactlyAndNoneBeyondTheLast) {
+    for (const Grade& g : GradeTable::All()) {
+        SCOPED_TRACE(g.number);
+        const std::map<int, fs::path> movies = GetParam().Movies(g.number);
+        ASSERT_FALSE(movies.empty());
+        for (const auto& [id, file] : movies) {
+            ASSERT_FALSE(Save(g.number, QString::number(id)));
+            ASSERT_EQ(ReadBytes(packs.movieFile()), ReadBytes(file)) << id;
+            fs::remove(packs.movieFile());
+        }
+        Variant result(std::int16_t{1});
+        ASSERT_FALSE(Save(g.number, QString::number(g.lastMovieId + 1), &result));
+        EXPECT_TRUE(result.IsEmpty());
+        EXPECT_FALSE(fs::exists(packs.movieFile()));
+    }
+}
+
+TEST_P(PackContract, IdTextThatDoesNotConvertFailsAndWritesNothing) {
+    const std::pair<const char*, HResult> cases[] = {{"abc", kTypeMismatch}, {"", kTypeMismatch},
+                                                    {"40000", kOverflow},  {"-32769", kOverflow}};
+    for (const auto& [text, code] : cases) {
+        const std::optional<Failure> f = Save(1, text);
+        ASSERT_TRUE(f) << text;
+        EXPECT_EQ(f->code(), code);
+        EXPECT_EQ(f->description(), code == kOverflow ? "Overflow" : "Type mismatch");
+        EXPECT_FALSE(fs::exists(packs.movieFile())) << text;
+    }
+    // Spaces and fractions convert first: " 101.4 " is movie 101.
+    ASSERT_FALSE(Save(1, " 101.4 "));
+    EXPECT_EQ(ReadBytes(packs.movieFile()), GetParam().Movie(1, 101));
+}
+
+TEST_P(PackContract, ALeftoverMovieIsReplacedExactly) {
+    WriteBytes(packs.movieFile(), std::string(300'000, 'x'));
+    ASSERT_FALSE(Save(2, "101"));
+    EXPECT_EQ(ReadBytes(packs.movieFile()), GetParam().Movie(2, 101));
+}
+
+TEST_P(PackContract, AMissingMovieLeavesAnEarlierFileAlone) {
+    WriteBytes(packs.movieFile(), "earlier");
+    ASSERT_FALSE(Save(1, "450"));
+    EXPECT_EQ(ReadBytes(packs.movieFile()), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PackContract, ::testing::ValuesIn(testing::PackSets()),
+                         [](const auto& info) { return info.param.name; });
+
+class Packs : public ::testing::Test {
+protected:
+    InstalledPacks packs{testing::SamplePacks(), {1}};
+};
+
+TEST_F(Packs, MethodNamesIgnoreCaseAndUnknownNamesFail) {
+    Object object = CreateObject("qmt01.HZ1");
+    EXPECT_TRUE(CallByName(object, "saveSHZ01", {TextArgument("101")}).IsEmpty());
+    try {
+        CallByName(object, "SaveShz02", {TextArgument("101")});
+        ADD_FAILURE();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.code(), kUnknownName);
+        EXPECT_EQ(f.description(), "Unknown name: SaveShz02");
+    }
+    try {
+        CallByName(object, "SaveShz01", {});
+        ADD_FAILURE();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.description(), "Wrong number of arguments");
+    }
+}
+
+TEST_F(Packs, RegistrationRecordsTheClassTheInterfaceAndTheTypeLibrary) {
+    const Registry r = Registry::Read(packs.registry());
+    const std::optional<Guid> id = r.ClassOfProgId("QMT01.hz1");
+    ASSERT_TRUE(id);
+    const ClassEntry* c = r.FindClass(*id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, "hz1");
+    EXPECT_EQ(c->server, fs::canonical(packs.pack(1)));
+    EXPECT_EQ(c->threadingModel, "Apartment");
+    const std::string text = ReadBytes(packs.registry());
+    EXPECT_NE(text.find("interface\t{1B9E6B17-1C60-410B-9E3B-4CA719EE574F}\t_hz1\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tQMT01\t1.0\t" + fs::canonical(packs.pack(1)).string()), std::string::npos) << text;
+
+    RegisterServerFile(packs.pack(1), true);
+    EXPECT_EQ(Registry::Read(packs.registry()), Registry{});
+}
+
+TEST_F(Packs, UnregisteredAndRemovedPacksFailEachInItsOwnWords) {
+    try {
+        CreateObject("QMT07.hz7");
+        ADD_FAILURE();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.description(), "Cannot create object \"QMT07.hz7\": it is not registered");
+        EXPECT_EQ(f.code(), kInvalidClassString);
+    }
+    fs::remove(packs.pack(1));
+    try {
+        CreateObject("QMT01.hz1");
+        ADD_FAILURE();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.description(), QStringLiteral("Cannot create object \"QMT01.hz1\": The library %1 is missing")
+                                       .arg(QString::fromStdString(fs::canonical(packs.folder()).string() + "/QMT01.so")));
+        EXPECT_EQ(f.code(), kModuleNotFound);
+    }
+}
+
+TEST_F(Packs, DamagedServersAreRefusedOnCreation) {
+    // Registry entries that lead to files which are no working server.
+    WriteBytes(packs.folder() / "text.so", "just some text\n");
+    WriteBytes(packs.folder() / "cut.so", ReadBytes(packs.pack(1)).substr(0, 5000));
+    const std::pair<fs::path, std::string> cases[] = {
+        {packs.folder() / "text.so", "text.so is not a library"},
+        {packs.folder() / "cut.so", "cut.so is a damaged library"},
+        {testing::FixtureFile("no_export.so"), "has no entry point DllGetClassObject"},
+        {testing::FixtureFile("wrong_marker.so"), "has no entry point DllGetClassObject"},
+    };
+    for (const auto& [file, message] : cases) {
+        Registry r = Registry::Read(packs.registry());
+        r.SetClass(*r.ClassOfProgId("QMT01.hz1"), {"hz1", file, "Apartment"});
+        r.Write(packs.registry());
+        try {
+            CreateObject("QMT01.hz1");
+            ADD_FAILURE() << file;
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().startsWith("Cannot create object \"QMT01.hz1\": ")) << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromStdString(message))) << f.what();
+        }
+    }
+}
+
+TEST_F(Packs, ALibraryStaysLoadedWhileItsObjectsLive) {
+    const fs::path library = fs::canonical(packs.pack(1));
+    Object first = CreateObject("QMT01.hz1");
+    Object second = CreateObject("QMT01.hz1");
+    EXPECT_TRUE(Loaded(library));
+    first.Release();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(Loaded(library));
+    Object moved = std::move(second);
+    EXPECT_TRUE(CallByName(moved, "SaveShz01", {TextArgument("102")}).IsEmpty());
+    moved = Object();
+    EXPECT_FALSE(Loaded(library));
+    EXPECT_THROW(CallByName(moved, "SaveShz01", {TextArgument("102")}), Failure);
+}
+
+TEST(PackFiles, ExportOnlyTheFourEntryPointsAndNeedNoQt) {
+    for (const PackSet& set : testing::PackSets()) {
+        for (int n = 1; n <= 6; ++n) {
+            const fs::path pack = set.folder / ("QMT0" + std::to_string(n) + ".so");
+            const auto run = [](const std::string& command) {
+                std::string out;
+                FILE* pipe = ::popen(command.c_str(), "r");
+                char line[512];
+                while (pipe && std::fgets(line, sizeof line, pipe)) out += line;
+                if (pipe) ::pclose(pipe);
+                return out;
+            };
+            EXPECT_EQ(run("nm -D --defined-only '" + pack.string() + "' | awk '{print $3}' | sort"),
+                      "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n")
+                << pack;
+            EXPECT_EQ(run("objdump -p '" + pack.string() + "' | grep NEEDED | grep -ci qt"), "0\n") << pack;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kiwaro::com

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "platform/com/registry.h"
+#include "tests/packs/pack_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace kiwaro::com {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempAppFolder;
+using testing::WriteBytes;
+
+struct ToolRun {
+    int status;
+    std::string output;  // stdout and stderr
+};
+
+ToolRun Regsvr(const std::string& arguments, const fs::path& registry, const fs::path& folder = "/") {
+    const std::string command = "cd '" + folder.string() + "' && KIWARO_REGISTRY='" + registry.string() + "' '" +
+                                testing::RegsvrFile().string() + "' " + arguments + " 2>&1";
+    ToolRun run{-1, ""};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char line[1024];
+    while (pipe && std::fgets(line, sizeof line, pipe)) run.output += line;
+    if (pipe) {
+        const int status = ::pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class RegsvrTool : public ::testing::Test {
+protected:
+    TempAppFolder app{false};
+    fs::path registry = app / "registry";
+    fs::path pack = app / "QMT03.so";
+    void SetUp() override { fs::copy_file(testing::SamplePacks().folder / "QMT03.so", pack); }
+};
+
+TEST_F(RegsvrTool, RegistersAndUnregistersAPack) {
+    const ToolRun reg = Regsvr(Quoted(pack), registry);
+    EXPECT_EQ(reg.status, 0) << reg.output;
+    const std::string file = fs::canonical(pack).string();
+    EXPECT_EQ(reg.output, "regsvr: registered " + file + " as QMT03.hz3 in " + registry.string() + "\n");
+    EXPECT_TRUE(Registry::Read(registry).ClassOfProgId("QMT03.hz3"));
+
+    const ToolRun unreg = Regsvr("-u " + Quoted(pack), registry);
+    EXPECT_EQ(unreg.status, 0) << unreg.output;
+    EXPECT_EQ(unreg.output, "regsvr: unregistered " + file + " (QMT03.hz3) from " + registry.string() + "\n");
+    EXPECT_FALSE(Registry::Read(registry).ClassOfProgId("QMT03.hz3"));
+}
+
+TEST_F(RegsvrTool, ARelativePathIsTheUsersOwnAndMadeAbsolute) {
+    const ToolRun run = Regsvr("QMT03.so", registry, app.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Registry::Read(registry).FindClass(*Registry::Read(registry).ClassOfProgId("QMT03.hz3"))->server,
+              fs::canonical(pack));
+}
+
+TEST_F(RegsvrTool, RefusesWhatIsNoSelfRegisteringServer) {
+    WriteBytes(app / "text.so", "not a library at all\n");
+    const std::string real = ReadBytes(pack);
+    WriteBytes(app / "cut.so", real.substr(0, 2000));
+    WriteBytes(registry, "# untouched\n");
+    const std::pair<fs::path, std::string> cases[] = {
+        {testing::FixtureFile("no_marker.so"), "carries no version information, so it is not a self-registering server"},
+        {testing::FixtureFile("wrong_marker.so"), "is not marked self-registering: its version information has no OLESelfRegister entry"},
+        {testing::FixtureFile("no_export.so"), "has no entry point DllRegisterServer"},
+        {app / "text.so", "text.so is not a library"},
+        {app / "cut.so", "cut.so is a damaged library"},
+        {app / "none.so", "none.so is missing"},
+        {app.path(), "is not a library"},
+    };
+    for (const auto& [file, message] : cases) {
+        const ToolRun run = Regsvr(Quoted(file), registry);
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_NE(run.output.find("regsvr: "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(ReadBytes(registry), "# untouched\n");
+}
+
+TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {
+    WriteBytes(app / "blocker", "a file where the registry's folder should be");
+    const fs::path blocked = app / "blocker/registry";
+    ToolRun run = Regsvr(Quoted(pack), blocked);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("DllRegisterServer of " + fs::canonical(pack).string() + " failed: cannot update the object registry " +
+                              blocked.string() + ": Not a directory"),
+              std::string::npos)
+        << run.output;
+
+    WriteBytes(registry, "progid\tbroken\n");
+    run = Regsvr(Quoted(pack), registry);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("The object registry " + registry.string() + " is damaged: line 1"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadBytes(registry), "progid\tbroken\n");  // others' entries are never dropped
+}
+
+TEST_F(RegsvrTool, UsageErrors) {
+    EXPECT_EQ(Regsvr("", registry).status, 2);
+    EXPECT_EQ(Regsvr("-x " + Quoted(pack), registry).status, 2);
+    EXPECT_FALSE(fs::exists(registry));
+}
+
+}  // namespace
+}  // namespace kiwaro::com
