@@ -29,10 +29,9 @@ void Bound(QNetworkReply* reply, int timeoutMs, qint64 maxBytes) {
     });
 }
 
-QNetworkRequest PlainRequest(const QUrl& url, int timeoutMs) {
+QNetworkRequest PlainRequest(const QUrl& url) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
     return request;
 }
 
@@ -88,7 +87,7 @@ void PageView::Navigate(const QString& address) {
     }
     const QUrl url = HttpAddress(address);
     if (!url.isValid()) return;
-    QNetworkReply* reply = network_->get(PlainRequest(url, timeoutMs_));
+    QNetworkReply* reply = network_->get(PlainRequest(url));
     page_ = reply;
     Bound(reply, timeoutMs_, kMaxPageBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
@@ -125,7 +124,7 @@ QVariant PageView::loadResource(int type, const QUrl& name) {
 void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
     if (fetches_->started.count(url.toString()) != 0 || static_cast<int>(fetches_->started.size()) >= kMaxPictures) return;
     fetches_->started.insert(url.toString());
-    QNetworkReply* reply = network_->get(PlainRequest(url, timeoutMs_));
+    QNetworkReply* reply = network_->get(PlainRequest(url));
     fetches_->running.push_back(reply);
     Bound(reply, timeoutMs_, kMaxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, name, url] {

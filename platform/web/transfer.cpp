@@ -34,7 +34,6 @@ void Transfer::Execute(const QString& address) {
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs_);
     QNetworkReply* reply = network_->get(request);
     reply_ = reply;
     // The answer is never read; what arrives is dropped so an endless body cannot fill memory.

@@ -23,7 +23,6 @@ QUrl HttpAddress(const QString& address);
 // user-interface thread: 12 when a response has arrived in full (whatever its status), 11 on an
 // error or when the time-out passes first. The body is discarded.
 class Transfer : public QObject {
-    Q_OBJECT
 public:
     explicit Transfer(QObject* parent = nullptr);
     ~Transfer() override;
@@ -42,7 +41,6 @@ private:
 // Shows one HTML page fetched over HTTP. Loads while hidden. Pictures are fetched from the
 // page's own host only, a few and small ones; nothing is ever read from local files.
 class PageView : public QTextBrowser {
-    Q_OBJECT
 public:
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;

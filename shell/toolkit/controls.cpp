@@ -123,8 +123,10 @@ void Button::mouseMoveEvent(QMouseEvent* event) {
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!quiet_) Raise();
+    // A user's click or keyboard move selects an item. (Taking the focus makes the first item
+    // current without selecting it, which is no click.)
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!quiet_ && ListIndex() >= 0) Raise();
     });
 }
 
@@ -207,6 +209,13 @@ void ListBox::SetSelected(int index, bool selected) {
 }
 
 // ---- ComboBox
+
+void ComboBox::AddItem(const QString& text) {
+    // Qt chooses the first entry added; the list starts with none chosen.
+    const int chosen = currentIndex();
+    addItem(text);
+    if (chosen < 0) setCurrentIndex(-1);
+}
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);

@@ -104,7 +104,7 @@ public:
     explicit ComboBox(QWidget* parent = nullptr);
     // Raised when the user picks an entry (mouse or keyboard) and when the program sets one.
     std::function<void()> onClick;
-    void AddItem(const QString& text) { addItem(text); }
+    void AddItem(const QString& text);
     int ListIndex() const { return currentIndex(); }
     void SetListIndex(int index);
     QString Text() const { return currentIndex() < 0 ? QString() : currentText(); }

@@ -1,0 +1,69 @@
+// A window with two hover buttons and a focus box, for driving the real pointer under Xvfb.
+// Every focus change and click is written, one line each, to the file named by the argument.
+// A click on "返 回" unloads the window, which ends the program.
+#include <QApplication>
+#include <QFile>
+
+#include "shell/application.h"
+#include "shell/frame.h"
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+#include "shell/windows.h"
+
+namespace {
+
+using namespace kiwaro::shell;
+
+class HoverDemo : public Window {
+public:
+    explicit HoverDemo(QFile& log) : Window(QStringLiteral("Kiwaro→悬停演示"), QImage()), log_(log) {
+        Text1.setObjectName(QStringLiteral("Text1"));
+        Place(Text1, {6720, 7080, 615, 270});
+        Hover(Command2, "Command2", {720, 8400, 1050, 375});
+        Hover(Command5, "Command5", {7800, 8400, 1050, 375});
+        Command5.onClick = [this] {
+            Write("click Command5");
+            UnloadWindow(Name());
+        };
+        SetFocusOrder({&Pic(), &Text1, &Command2, &Command5});
+    }
+    void Load() override {
+        Trap([this] { CentrePanel(*this); });
+    }
+    void Write(const QString& line) {
+        log_.write((line + QLatin1Char('\n')).toUtf8());
+        log_.flush();
+    }
+
+private:
+    void Hover(Button& button, const char* name, const Twips& place) {
+        button.setObjectName(QString::fromLatin1(name));
+        button.setCursor(HandCursor());
+        Place(button, place);
+        button.onMouseMove = [this, &button](int, double x, double y) { HoverMove(button, Text1, nullptr, x, y); };
+    }
+    QFile& log_;
+    TextBox Text1{&Pic(), false};
+    Button Command2{&Pic(), QStringLiteral("上一字")};
+    Button Command5{&Pic(), QStringLiteral("返 回")};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    QFile log(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("focus.log"));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
+    HoverDemo* demo = nullptr;
+    RegisterWindow(QStringLiteral("Demo"), [&] {
+        auto window = std::make_unique<HoverDemo>(log);
+        demo = window.get();
+        return window;
+    });
+    QObject::connect(&app, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        if (demo && now && !now->objectName().isEmpty()) demo->Write(QStringLiteral("focus ") + now->objectName());
+    });
+    ShowWindow(QStringLiteral("Demo"));
+    return app.exec();
+}

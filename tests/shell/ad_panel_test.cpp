@@ -1,0 +1,142 @@
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "platform/web/web.h"
+#include "qt_app.h"
+#include "shell/ad_panel.h"
+#include "shell/toolkit/picture_box.h"
+
+namespace kiwaro::shell {
+namespace {
+
+using testing::ShellTest;
+
+// A small HTTP server on 127.0.0.1: answers each request with the page for its path, or keeps
+// silent when told to.
+class PageServer : public QObject {
+public:
+    PageServer() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+            }
+        });
+    }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    void Stop() { server_.close(); }
+    bool silent = false;
+    std::map<QByteArray, QByteArray> pages;  // path -> body (text/html)
+    std::vector<QByteArray> requested;
+
+private:
+    void Answer(QTcpSocket* socket) {
+        const QByteArray head = socket->readAll();
+        const QByteArray path = head.split(' ').value(1);
+        requested.push_back(path);
+        if (silent) return;
+        const auto it = pages.find(path);
+        const QByteArray body = it != pages.end() ? it->second : QByteArray("<p>root</p>");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    QTcpServer server_;
+};
+
+class AdPanelTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        side = new PictureBox(&panel);
+        side->SetPicture(QImage(200, 400, QImage::Format_RGB32));
+        side->move(600, 0);
+        ad = std::make_unique<AdPanel>(*side);
+        ad->Inet1().SetTimeout(400);
+        ad->WebBrowser1().SetTimeout(400);
+        states = std::make_shared<std::vector<int>>();
+        ad->Inet1().onStateChanged = [this, s = states](int state) {
+            s->push_back(state);
+            ad->AdStateChanged(state);
+        };
+        panel.resize(800, 600);
+        panel.show();
+    }
+    void SetAdHost(const std::string& text) { testing::WriteBytes(app() / "config" / "adhost.ini", text); }
+
+    QWidget panel;
+    PictureBox* side = nullptr;
+    std::unique_ptr<AdPanel> ad;
+    std::shared_ptr<std::vector<int>> states;
+};
+
+TEST_F(AdPanelTest, ServedPageMakesTheBrowserVisibleInThePicturesPlace) {
+    PageServer server;
+    server.pages["/ad01.htm"] = "<html><body><p>识字乐园</p><a href=\"http://elsewhere/\">链接</a></body></html>";
+    SetAdHost(server.Host().toStdString() + "\r\n");
+    EXPECT_FALSE(ad->WebBrowser1().isVisible());
+    ad->StartAdPanel(QStringLiteral("/ad01.htm"));
+    ASSERT_TRUE(testing::WaitFor([&] { return !states->empty(); }));
+    EXPECT_EQ(*states, std::vector<int>{12});
+    EXPECT_TRUE(ad->WebBrowser1().isVisible());
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(ad->WebBrowser1().geometry(), side->geometry());
+    ASSERT_TRUE(testing::WaitFor([&] { return ad->WebBrowser1().toPlainText().contains(QStringLiteral("识字乐园")); }));
+    EXPECT_EQ(ad->WebBrowser1().LoadedUrl().path(), QStringLiteral("/ad01.htm"));
+    // The request goes to the host, the page to its address.
+    EXPECT_TRUE(std::count(server.requested.begin(), server.requested.end(), QByteArray("/")) == 1);
+    EXPECT_TRUE(std::count(server.requested.begin(), server.requested.end(), QByteArray("/ad01.htm")) == 1);
+    EXPECT_FALSE(ad->WebBrowser1().openLinks());
+    // Any later state other than 12 brings the picture back.
+    ad->AdStateChanged(11);
+    EXPECT_FALSE(ad->WebBrowser1().isVisible());
+    EXPECT_TRUE(side->isVisible());
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(AdPanelTest, UnreachableOrSilentServerKeepsTheSidePictureWithoutAMessage) {
+    struct Case { const char* name; bool stop; bool silent; };
+    for (const Case c : {Case{"stopped server", true, false}, Case{"time-out", false, true}}) {
+        states->clear();
+        PageServer server;
+        server.silent = c.silent;
+        SetAdHost(server.Host().toStdString());
+        if (c.stop) server.Stop();
+        ad->StartAdPanel(QString());
+        ASSERT_TRUE(testing::WaitFor([&] { return !states->empty(); }, 5000)) << c.name;
+        EXPECT_EQ(*states, std::vector<int>{11}) << c.name;
+        EXPECT_FALSE(ad->WebBrowser1().isVisible()) << c.name;
+        EXPECT_TRUE(side->isVisible()) << c.name;
+        EXPECT_TRUE(dialogs().shown().empty()) << c.name;
+    }
+}
+
+TEST_F(AdPanelTest, NoUsableAdHostSendsNothing) {
+    PageServer server;
+    const std::string port = std::to_string(QUrl(QStringLiteral("http://") + server.Host()).port());
+    for (const std::string& text : {std::string(), std::string("\r\n"), std::string("http://127.0.0.1:" + port),
+                                    std::string("127.0.0.1:" + port + "/x"), std::string("user@127.0.0.1:" + port),
+                                    std::string("127.0.0.1 :" + port)}) {
+        SetAdHost(text);
+        ad->StartAdPanel(QStringLiteral("/ad01.htm"));
+    }
+    std::filesystem::remove(app() / "config" / "adhost.ini");
+    ad->StartAdPanel(QStringLiteral("/ad01.htm"));
+    QTest::qWait(300);
+    EXPECT_TRUE(server.requested.empty());
+    EXPECT_TRUE(states->empty());
+    EXPECT_TRUE(side->isVisible());
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST(HttpAddress, OnlyBareHostsPortsAndPaths) {
+    struct Case { const char* address; const char* url; };
+    for (const Case c : {Case{"ads.example.org", "http://ads.example.org/"}, Case{"127.0.0.1:8080/ad01.htm", "http://127.0.0.1:8080/ad01.htm"},
+                         Case{"host/ad06.htm", "http://host/ad06.htm"}, Case{"", ""}, Case{"file:///etc/passwd", ""},
+                         Case{"https://x", ""}, Case{"a b", ""}, Case{"x:99999", ""}, Case{"u@x", ""}, Case{"-x", ""}}) {
+        EXPECT_EQ(web::HttpAddress(QString::fromUtf8(c.address)).toString(), QString::fromUtf8(c.url)) << c.address;
+    }
+}
+
+}  // namespace
+}  // namespace kiwaro::shell

@@ -1,0 +1,109 @@
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "qt_app.h"
+
+namespace kiwaro {
+namespace {
+
+using testing::ShellTest;
+
+// Waits for the modal box to open, lets `act` look at it and answer it.
+template <typename Box>
+void WhenOpen(std::function<void(Box&)> act) {
+    QTimer::singleShot(0, [act] {
+        Box* box = nullptr;
+        testing::WaitFor([&] { return (box = qobject_cast<Box*>(QApplication::activeModalWidget())) != nullptr; });
+        ASSERT_NE(box, nullptr);
+        act(*box);
+    });
+}
+
+QStringList ButtonTexts(QMessageBox& box) {
+    QStringList texts;
+    for (QAbstractButton* b : box.buttons()) texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton* ButtonWithText(QMessageBox& box, const QString& prefix) {
+    for (QAbstractButton* b : box.buttons()) {
+        if (b->text().startsWith(prefix)) return b;
+    }
+    return nullptr;
+}
+
+TEST_F(ShellTest, QtMessageBoxesShowTheStyleAndAnswerInChinese) {
+    struct Case {
+        int style;
+        QMessageBox::Icon icon;
+        QStringList buttons;  // sorted
+        QString press;
+        int answer;
+    };
+    const QString ok = QStringLiteral("确定"), yes = QStringLiteral("是"), no = QStringLiteral("否");
+    const std::vector<Case> cases = {
+        {0, QMessageBox::NoIcon, {ok}, ok, kAnswerOk},
+        {16, QMessageBox::Critical, {ok}, ok, kAnswerOk},
+        {36, QMessageBox::Question, {no, yes}, yes, kAnswerYes},
+        {36, QMessageBox::Question, {no, yes}, no, kAnswerNo},
+        {48, QMessageBox::Warning, {ok}, ok, kAnswerOk},
+        {64, QMessageBox::Information, {ok}, ok, kAnswerOk},
+    };
+    auto qt = MakeQtDialogs();
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon{};
+        QStringList buttons;
+        QString text, title;
+        WhenOpen<QMessageBox>([&](QMessageBox& box) {
+            icon = box.icon();
+            buttons = ButtonTexts(box);
+            text = box.text();
+            title = box.windowTitle();
+            QAbstractButton* b = ButtonWithText(box, c.press);
+            ASSERT_NE(b, nullptr) << c.press.toStdString();
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        const int answer = qt->MessageBox(QStringLiteral("确定要保存吗？"), QStringLiteral("确认保存"), c.style);
+        EXPECT_EQ(answer, c.answer) << "style " << c.style;
+        EXPECT_EQ(icon, c.icon) << "style " << c.style;
+        // Qt's Chinese captions carry an accelerator, such as "是(&Y)".
+        QStringList bare;
+        for (const QString& t : buttons) bare << t.section(QLatin1Char('('), 0, 0);
+        EXPECT_EQ(bare, c.buttons) << "style " << c.style;
+        EXPECT_EQ(text, QStringLiteral("确定要保存吗？"));
+        EXPECT_EQ(title, QStringLiteral("确认保存"));
+    }
+}
+
+TEST_F(ShellTest, QtInputBoxGivesTheTextOrEmptyOnCancel) {
+    auto qt = MakeQtDialogs();
+    struct Case { QString typed; bool accept; QString expected; };
+    for (const Case& c : {Case{QStringLiteral("木头"), true, QStringLiteral("木头")},
+                          Case{QStringLiteral("木"), false, QString()}, Case{QString(), true, QString()}}) {
+        QString label, title;
+        WhenOpen<QInputDialog>([&](QInputDialog& box) {
+            label = box.labelText();
+            title = box.windowTitle();
+            auto* edit = box.findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->text().isEmpty());
+            testing::TypeText(edit, c.typed);
+            if (c.accept) {
+                box.accept();
+            } else {
+                box.reject();
+            }
+        });
+        EXPECT_EQ(qt->InputBox(QStringLiteral("请输入你要查询的汉字"), QStringLiteral("查询"), QString()), c.expected);
+        EXPECT_EQ(label, QStringLiteral("请输入你要查询的汉字"));
+        EXPECT_EQ(title, QStringLiteral("查询"));
+    }
+}
+
+}  // namespace
+}  // namespace kiwaro

@@ -1,0 +1,115 @@
+#include <QFile>
+
+#include "platform/failure/failure.h"
+#include "qt_app.h"
+#include "shell/frame.h"
+#include "shell/skin.h"
+#include "shell/skin_bundle.h"
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+
+namespace kiwaro::shell {
+namespace {
+
+using testing::ShellTest;
+namespace fs = std::filesystem;
+
+fs::path Bundle(const char* name) { return testing::BuildDir() / "tests" / "shell" / "skin" / name; }
+
+TEST_F(ShellTest, SkinRegistersItsImagesAndStylesThePanelOnly) {
+    fs::copy_file(Bundle("good.skn"), app() / "skin.skn");
+    Window window(QStringLiteral("Kiwaro"), QImage());
+    Button button(&window.Pic(), QStringLiteral("返 回"));
+    ApplySkin(window);
+    EXPECT_TRUE(window.Pic().styleSheet().contains(QStringLiteral("url(:/skin/images/button.png)")));
+    EXPECT_TRUE(window.styleSheet().isEmpty()) << "the window itself is not skinned";
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/skin/images/button.png")));
+    EXPECT_FALSE(QImage(QStringLiteral(":/skin/images/button.png")).isNull());
+    // The picture reaches the button through the panel's sheet.
+    window.resize(800, 600);
+    button.setGeometry(0, 0, 40, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = button.grab().toImage();
+    EXPECT_EQ(shot.pixel(20, 10), qRgb(200, 40, 40));
+}
+
+TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
+    Skin good;
+    good.Load(Bundle("good.skn"));
+    const std::string bytes = testing::ReadBytes(Bundle("good.skn"));
+    auto corrupt = [&](std::size_t at, char value) {
+        std::string b = bytes;
+        b[at] = value;
+        return b;
+    };
+    const std::size_t tree = (std::size_t(quint8(bytes[10])) << 8) | quint8(bytes[11]);
+    struct Case { std::string name, bytes; const char* says; };
+    const std::vector<Case> cases = {
+        {"empty", "", "不是资源包"},
+        {"text", "这不是皮肤文件\r\n", "不是资源包"},
+        {"header only", bytes.substr(0, 24), "超出文件"},
+        {"cut short", bytes.substr(0, bytes.size() - 30), "已损坏"},
+        {"bad version", corrupt(7, 9), "版本"},
+        {"tree past the end", corrupt(8, 0x7f), "超出文件"},
+        {"child loop", corrupt(tree + 13, 0), "已损坏"},  // the root's first child made the root
+    };
+    for (const Case& c : cases) {
+        const fs::path file = app() / ("bad-" + std::to_string(&c - cases.data()) + ".skn");
+        testing::WriteBytes(file, c.bytes);
+        Skin skin;
+        try {
+            skin.Load(file);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("皮肤文件"))) << c.name << ": " << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.says))) << c.name << ": " << f.what();
+        }
+        EXPECT_THROW(skin.Apply(*std::make_unique<QWidget>()), Failure) << "nothing loaded to apply";
+    }
+    EXPECT_THROW(Skin().Load(app() / "missing.skn"), Failure);
+    EXPECT_THROW(Skin().Load(Bundle("no_style.skn")), Failure);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/skin/style.qss"))) << "the skin loaded before stays registered";
+}
+
+TEST_F(ShellTest, ApplySkinWithoutTheFileFailsInsideTheTrap) {
+    Window window(QStringLiteral("Kiwaro"), QImage());
+    bool ownStepsRan = false;
+    EXPECT_FALSE(Trap([&] {
+        CentrePanel(window);
+        ApplySkin(window);
+        ownStepsRan = true;
+    }));
+    EXPECT_FALSE(ownStepsRan);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn")));
+}
+
+TEST(SkinBundle, ZstdFrameMustDeclareABoundedSize) {
+    // A hand-made bundle: root folder with one compressed file whose frame claims 1 TiB.
+    QByteArray b("qres", 4);
+    auto u32 = [&](quint32 v) { for (int s = 24; s >= 0; s -= 8) b.append(char((v >> s) & 0xff)); };
+    auto u16 = [&](quint16 v) { b.append(char(v >> 8)); b.append(char(v & 0xff)); };
+    u32(2); u32(0); u32(20); u32(0);  // version 2; tree and names offsets patched below
+    // data at 20: size, then a zstd frame header with an 8-byte content size
+    u32(14);
+    b.append("\x28\xB5\x2F\xFD", 4);
+    b.append(char(0xC0 | 0x20));  // FCS 8 bytes, single segment
+    for (int i = 0; i < 8; ++i) b.append(i == 5 ? char(1) : char(0));
+    b.append(char(0));
+    const int namesAt = b.size();
+    u16(1); u32(0); u16('a');
+    const int treeAt = b.size();
+    for (int i = 0; i < 4; ++i) b[8 + i] = char((treeAt >> (24 - 8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i) b[16 + i] = char((namesAt >> (24 - 8 * i)) & 0xff);
+    u32(0); u16(2); u32(1); u32(1); u32(0); u32(0);   // root: a folder with child 1
+    u32(0); u16(4); u16(0); u16(0); u32(0); u32(0); u32(0);  // the file, zstd
+    QString why;
+    EXPECT_FALSE(CheckResourceBundle(b, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("压缩"))) << why.toStdString();
+    b[20 + 4 + 4 + 1 + 5] = 0;  // now it claims 0 bytes
+    EXPECT_TRUE(CheckResourceBundle(b, &why)) << why.toStdString();
+}
+
+}  // namespace
+}  // namespace kiwaro::shell
