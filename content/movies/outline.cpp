@@ -2,6 +2,7 @@
 
 #include <QLineF>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 namespace kiwaro::movies {
@@ -15,22 +16,31 @@ bool Cross(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& 
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-// True when two edges of the outline cross: contours overlap or one crosses itself.
+// True when two edges of the outline cross: contours overlap or one crosses itself. A sweep
+// over the edges sorted by their left end keeps this near linear for glyphs and masks.
 bool HasCrossings(const QPainterPath& path) {
-    struct Segment { QPointF a, b; int poly; int index; int size; };
+    struct Segment {
+        QPointF a, b;
+        double left, right, top, bottom;
+        int poly, index, size;
+    };
     std::vector<Segment> segments;
     const QList<QPolygonF> polys = path.toSubpathPolygons();
     for (int p = 0; p < polys.size(); ++p) {
         const QPolygonF& poly = polys[p];
-        for (int i = 0; i + 1 < poly.size(); ++i) segments.push_back({poly[i], poly[i + 1], p, i, int(poly.size()) - 1});
+        for (int i = 0; i + 1 < poly.size(); ++i) {
+            const QPointF a = poly[i], b = poly[i + 1];
+            segments.push_back({a, b, std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()),
+                                std::max(a.y(), b.y()), p, i, int(poly.size()) - 1});
+        }
     }
+    std::sort(segments.begin(), segments.end(), [](const Segment& s, const Segment& t) { return s.left < t.left; });
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        const QRectF ri = QRectF(segments[i].a, segments[i].b).normalized();
-        for (std::size_t j = i + 1; j < segments.size(); ++j) {
-            const Segment& s = segments[i];
+        const Segment& s = segments[i];
+        for (std::size_t j = i + 1; j < segments.size() && segments[j].left <= s.right; ++j) {
             const Segment& t = segments[j];
+            if (t.top > s.bottom || t.bottom < s.top) continue;
             if (s.poly == t.poly && (std::abs(s.index - t.index) <= 1 || std::abs(s.index - t.index) == s.size - 1)) continue;
-            if (!ri.intersects(QRectF(t.a, t.b).normalized())) continue;
             if (Cross(s.a, s.b, t.a, t.b)) return true;
         }
     }

@@ -15,10 +15,11 @@ namespace {
 // The same light voice as the button voices, a little slower for new words.
 const QStringList kSpeechArguments = {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin+f4"), QStringLiteral("-p"),
                                       QStringLiteral("56"), QStringLiteral("-s"), QStringLiteral("110")};
-// 22050 Hz is espeak-ng's own rate, so LAME does not resample; speech needs no more than 32 kbit/s.
+// 22050 Hz is espeak-ng's own rate, so LAME does not resample; speech needs no more than 32 kbit/s,
+// and LAME's quick mode is indistinguishable on a synthetic voice.
 const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
                                        QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-q"),
-                                       QStringLiteral("5"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+                                       QStringLiteral("7"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
     QProcess p;
