@@ -1,0 +1,20 @@
+// Mavelo, the Kiwaro program: it shows the main menu and ends when no window is loaded.
+#include <QApplication>
+
+#include "platform/audio/output.h"
+#include "shell/application.h"
+#include "shell/menu/menu.h"
+#include "shell/windows.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kiwaro::shell::PrepareApplication(app);
+    kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput());
+
+    kiwaro::menu::RegisterMainMenu();
+
+    kiwaro::shell::ShowWindow(QStringLiteral("Word"));
+    const int status = app.exec();
+    kiwaro::audio::InstallOutput(nullptr);
+    return status;
+}

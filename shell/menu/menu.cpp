@@ -1,0 +1,138 @@
+#include "shell/menu/menu.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <array>
+
+#include "catalogue/grades.h"
+#include "child/child.h"
+#include "content/art/art.h"
+#include "platform/failure/failure.h"
+#include "platform/fileattr/fileattr.h"
+#include "shell/ad_panel.h"
+#include "shell/frame.h"
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+#include "shell/windows.h"
+#include "sound/voice.h"
+
+namespace kiwaro::menu {
+namespace {
+
+using shell::Twips;
+
+struct MenuButton {
+    const char* caption;
+    Twips button;
+    Twips picture;
+    const char* animation;
+    int voiceId;
+    const char* opens;  // window name; nullptr for exit
+};
+
+// Grades 1 to 3 on the left, 4 to 6 in the middle, settings, about and exit on the right,
+// each picture above its button. There is no Command9.
+const std::array<MenuButton, 9>& Buttons() {
+    static const std::array<MenuButton, 9> buttons{{
+        {"一年级识字", {1080, 3000, 1050, 375}, {840, 1320, 1575, 1200}, art::kGradeAnimation, 101, "Shz01"},
+        {"二年级识字", {1080, 5640, 1050, 375}, {840, 3960, 1575, 1200}, art::kGradeAnimation, 102, "Shz02"},
+        {"三年级识字", {1080, 8160, 1050, 375}, {840, 6600, 1575, 1200}, art::kGradeAnimation, 103, "Shz03"},
+        {"四年级识字", {4200, 3000, 1050, 375}, {3960, 1320, 1575, 1200}, art::kGradeAnimation, 104, "Shz04"},
+        {"五年级识字", {4200, 5640, 1050, 375}, {3960, 3960, 1575, 1200}, art::kGradeAnimation, 105, "Shz05"},
+        {"六年级识字", {4200, 8160, 1050, 375}, {3960, 6600, 1575, 1200}, art::kGradeAnimation, 106, "Shz06"},
+        {"设置软件", {7320, 3000, 1050, 375}, {6960, 960, 1920, 1920}, art::kSettingsAnimation, 107, "Setting"},
+        {"关于软件", {7320, 5640, 1050, 375}, {7200, 3720, 1320, 1710}, art::kAboutAnimation, 108, "About"},
+        {"退出软件", {7320, 8160, 1050, 375}, {6960, 6240, 1815, 1815}, art::kExitAnimation, 109, nullptr},
+    }};
+    return buttons;
+}
+
+class Word : public shell::Window {
+public:
+    Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), QImage(QString::fromLatin1(art::kMenuBackground))) {
+        QWidget& pic = Pic();
+        Image1_ = new QLabel(&pic);
+        Image1_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+        Image1_->setObjectName(QStringLiteral("Image1"));
+        shell::Place(*Image1_, {960, 0, 7500, 1125});
+
+        Picture1_ = new QLabel(&pic);
+        Picture1_->setObjectName(QStringLiteral("Picture1"));
+        Picture1_->setPixmap(QPixmap(QString::fromLatin1(art::kMenuSidePicture)));
+        shell::Place(*Picture1_, {9000, 0, 3000, 9000});
+        ad_ = std::make_unique<shell::AdPanel>(*Picture1_);
+
+        // The focus box lies on the window itself, under the panel.
+        Text1_ = new shell::TextBox(this, false);
+        Text1_->setObjectName(QStringLiteral("Text1"));
+        shell::Place(*Text1_, {6240, 3960, 615, 270});
+        Pic().raise();
+
+        std::vector<QWidget*> focusOrder{Text1_, &Pic()};
+        for (std::size_t i = 0; i < Buttons().size(); ++i) {
+            const MenuButton& spec = Buttons()[i];
+            auto* picture = new shell::AnimatedPicture(&pic);
+            picture->setObjectName(QStringLiteral("AniGIF%1").arg(i < 8 ? i + 1 : 10));
+            picture->SetFile(QString::fromLatin1(spec.animation));
+            picture->setScaledContents(true);
+            shell::Place(*picture, spec.picture);
+
+            auto* button = new shell::Button(&pic, QString::fromUtf8(spec.caption));
+            button->setObjectName(QStringLiteral("Command%1").arg(i < 8 ? i + 1 : 10));
+            button->setCursor(shell::HandCursor());
+            shell::Place(*button, spec.button);
+            button->onGotFocus = [picture, id = spec.voiceId] {
+                picture->Start();
+                sound::PlayVoice(id, "MAIN");
+            };
+            button->onMouseMove = [this, button, picture](int, double x, double y) {
+                shell::HoverMove(*button, *Text1_, picture, x, y);
+            };
+            button->onClick = [this, opens = spec.opens] { Open(opens); };
+            focusOrder.push_back(button);
+        }
+        SetFocusOrder(focusOrder);
+    }
+
+    void Load() override {
+        shell::Trap([this] {
+            shell::CentrePanel(*this);
+            // The skin file is written once; a file that is there is never examined or replaced.
+            const auto skinFile = child::ApplicationFolder() / "skin.skn";
+            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(101, "SKIN", skinFile);
+            shell::ApplySkin(*this);
+            ad_->StartAdPanel(QString());
+        });
+    }
+
+    void Unload() override { sound::StopVoice(); }
+
+private:
+    // Shows the chosen window (created and fully loaded first), then unloads the menu; exit
+    // only unloads the menu, which ends the program.
+    void Open(const char* window) {
+        if (window) {
+            const QString name = QString::fromLatin1(window);
+            try {
+                shell::ShowWindow(name);
+            } catch (const Failure&) {
+                return;  // a window this build does not have: the button does nothing
+            }
+        }
+        shell::UnloadWindow(QStringLiteral("Word"));
+    }
+
+    QLabel* Image1_;
+    QLabel* Picture1_;
+    shell::TextBox* Text1_;
+    std::unique_ptr<shell::AdPanel> ad_;
+};
+
+}  // namespace
+
+void RegisterMainMenu() {
+    shell::RegisterWindow(QStringLiteral("Word"), [] { return std::make_unique<Word>(); });
+}
+
+}  // namespace kiwaro::menu

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/audio/output.h"
+#include "platform/audio/wave_player.h"
+#include "platform/fileattr/fileattr.h"
+#include "platform/resources/resources.h"
+#include "shell/menu/menu.h"
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+#include "shell/windows.h"
+#include "sound/voice.h"
+#include "tests/shell/qt_app.h"
+
+namespace fs = std::filesystem;
+using kiwaro::shell::AnimatedPicture;
+using kiwaro::shell::Button;
+using kiwaro::shell::LoadedWindow;
+using kiwaro::shell::LoadedWindowCount;
+using kiwaro::shell::ShowWindow;
+using kiwaro::shell::UnloadWindow;
+using kiwaro::testing::ReadBytes;
+using kiwaro::testing::WriteBytes;
+
+namespace {
+
+std::string Resource(const char* type, int id) {
+    const auto blob = kiwaro::resources::Find(type, id);
+    return blob ? std::string(reinterpret_cast<const char*>(blob->data()), blob->size()) : std::string();
+}
+
+// Stands in for a grade window so the menu's navigation can be watched on its own.
+class OtherWindow : public kiwaro::shell::Window {
+public:
+    OtherWindow() : Window(QStringLiteral("other"), QImage()) {}
+};
+
+class MenuTest : public kiwaro::testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        auto output = std::make_unique<kiwaro::audio::NullOutput>();
+        output_ = output.get();
+        kiwaro::audio::InstallOutput(std::move(output));
+        kiwaro::menu::RegisterMainMenu();
+        kiwaro::shell::RegisterWindow(QStringLiteral("Shz01"), [] { return std::make_unique<OtherWindow>(); });
+        kiwaro::shell::SetOnLastWindowUnloaded([this] { ++programEnds_; });
+    }
+    void TearDown() override {
+        for (const char* name : {"Word", "Shz01"}) UnloadWindow(QString::fromLatin1(name));
+        QCoreApplication::processEvents();
+        kiwaro::audio::PlaySound(nullptr, 0, 0);
+        kiwaro::audio::InstallOutput(nullptr);
+        ShellTest::TearDown();
+    }
+    Button* Command(int n) { return menu()->findChild<Button*>(QStringLiteral("Command%1").arg(n)); }
+    AnimatedPicture* AniGif(int n) { return menu()->findChild<AnimatedPicture*>(QStringLiteral("AniGIF%1").arg(n)); }
+    kiwaro::shell::Window* menu() { return LoadedWindow(QStringLiteral("Word")); }
+    float PeakOfNext(double seconds) {
+        std::vector<float> mix;
+        output_->Advance(static_cast<std::size_t>(seconds * 44100), &mix);
+        float peak = 0;
+        for (float v : mix) peak = std::max(peak, std::abs(v));
+        return peak;
+    }
+    fs::path SkinFile() { return app() / "skin.skn"; }
+
+    kiwaro::audio::NullOutput* output_ = nullptr;
+    int programEnds_ = 0;
+};
+
+TEST_F(MenuTest, FirstStartWritesTheSkinFromTheResource) {
+    ASSERT_FALSE(fs::exists(SkinFile()));
+    ShowWindow(QStringLiteral("Word"));
+    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
+}
+
+TEST_F(MenuTest, DamagedSkinIsLeftAloneAndReported) {
+    WriteBytes(SkinFile(), "not a skin");
+    ShowWindow(QStringLiteral("Word"));
+    EXPECT_EQ(ReadBytes(SkinFile()), "not a skin");
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
+    // The menu works all the same.
+    Command(1)->click();
+    EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);
+}
+
+TEST_F(MenuTest, HiddenSkinFileCountsAsMissing) {
+    WriteBytes(SkinFile(), "hidden leftover");
+    kiwaro::fileattr::SetHidden(SkinFile());
+    ShowWindow(QStringLiteral("Word"));
+    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+}
+
+TEST_F(MenuTest, SkinDeletedWhileAwayIsWrittenAgain) {
+    ShowWindow(QStringLiteral("Word"));
+    Command(1)->click();
+    fs::remove(SkinFile());
+    ShowWindow(QStringLiteral("Word"));
+    UnloadWindow(QStringLiteral("Shz01"));
+    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+}
+
+TEST_F(MenuTest, OneWindowAtATime) {
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    Command(1)->click();
+    EXPECT_EQ(LoadedWindowCount(), 1);
+    EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);
+    ShowWindow(QStringLiteral("Word"));
+    UnloadWindow(QStringLiteral("Shz01"));
+    EXPECT_EQ(LoadedWindowCount(), 1);
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_EQ(programEnds_, 0);
+}
+
+TEST_F(MenuTest, ButtonsWithoutTheirWindowDoNothing) {
+    ShowWindow(QStringLiteral("Word"));
+    Command(2)->click();  // no "Shz02" in this test program
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_EQ(LoadedWindowCount(), 1);
+}
+
+TEST_F(MenuTest, FocusPlaysTheVoiceAndStartsThePicture) {
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
+    EXPECT_FALSE(AniGif(1)->Playing());
+    EXPECT_EQ(PeakOfNext(0.3), 0.0f) << "a voice played before any button had the focus";
+
+    Command(1)->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(AniGif(1)->Playing());
+    EXPECT_EQ(kiwaro::sound::VoiceBuffer().size(), Resource("MAIN", 101).size());
+    EXPECT_GT(PeakOfNext(0.5), 0.01f);
+
+    // The next button cuts the first voice off.
+    Command(7)->setFocus(Qt::OtherFocusReason);
+    const std::string voice = Resource("MAIN", 107);
+    ASSERT_EQ(kiwaro::sound::VoiceBuffer().size(), voice.size());
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(),
+                           reinterpret_cast<const char*>(kiwaro::sound::VoiceBuffer().data())));
+    EXPECT_TRUE(AniGif(7)->Playing());
+}
+
+TEST_F(MenuTest, HoverEntersAndLeaves) {
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
+    Button* button = Command(4);
+    ASSERT_TRUE(button->onMouseMove);
+    button->onMouseMove(0, 10, 10);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_TRUE(AniGif(4)->Playing());
+    button->onMouseMove(0, -1, 10);
+    EXPECT_FALSE(button->hasFocus());
+    EXPECT_FALSE(AniGif(4)->Playing());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Text1"));
+}
+
+TEST_F(MenuTest, GradeButtonDuringItsVoiceStopsTheVoice) {
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    Command(1)->setFocus(Qt::OtherFocusReason);
+    EXPECT_GT(PeakOfNext(0.3), 0.01f);
+    Command(1)->click();
+    EXPECT_EQ(menu(), nullptr);
+    EXPECT_EQ(PeakOfNext(0.3), 0.0f);
+}
+
+TEST_F(MenuTest, ExitStopsTheVoiceAndEndsTheProgram) {
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    Command(10)->setFocus(Qt::OtherFocusReason);
+    EXPECT_GT(PeakOfNext(0.3), 0.01f);
+    Command(10)->click();
+    EXPECT_EQ(LoadedWindowCount(), 0);
+    EXPECT_EQ(programEnds_, 1);
+    EXPECT_EQ(PeakOfNext(0.3), 0.0f);
+}
+
+TEST_F(MenuTest, LayoutAndCaption) {
+    ShowWindow(QStringLiteral("Word"));
+    EXPECT_EQ(menu()->windowTitle(), QStringLiteral("Pemola→语文启蒙"));
+    const QStringList captions{QStringLiteral("一年级识字"), QStringLiteral("二年级识字"), QStringLiteral("三年级识字"),
+                               QStringLiteral("四年级识字"), QStringLiteral("五年级识字"), QStringLiteral("六年级识字"),
+                               QStringLiteral("设置软件"), QStringLiteral("关于软件")};
+    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(Command(i + 1)->text(), captions[i]);
+    EXPECT_EQ(Command(10)->text(), QStringLiteral("退出软件"));
+    EXPECT_EQ(Command(9), nullptr);
+    // 1080, 3000 twips = 72, 200 pixels on the panel; 1050 x 375 twips = 70 x 25 pixels.
+    EXPECT_EQ(Command(1)->geometry(), QRect(72, 200, 70, 25));
+    EXPECT_EQ(Command(10)->geometry(), QRect(488, 544, 70, 25));
+    EXPECT_EQ(AniGif(7)->geometry(), QRect(464, 64, 128, 128));
+}
+
+}  // namespace
