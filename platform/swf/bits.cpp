@@ -1,5 +1,7 @@
 #include "platform/swf/bits.h"
 
+#include <algorithm>
+
 #include "platform/failure/failure.h"
 
 namespace kiwaro::swf::detail {
@@ -45,11 +47,14 @@ std::span<const std::byte> BitReader::Rest() {
 
 std::uint32_t BitReader::UB(int bits) {
     std::uint32_t v = 0;
-    for (int i = 0; i < bits; ++i) {
+    while (bits > 0) {
         Need(1);
-        unsigned byte = std::to_integer<unsigned>(data_[pos_]);
-        v = v << 1 | ((byte >> (7 - bit_)) & 1u);
-        if (++bit_ == 8) {
+        const int take = std::min(bits, 8 - bit_);
+        const unsigned byte = std::to_integer<unsigned>(data_[pos_]);
+        v = v << take | ((byte >> (8 - bit_ - take)) & ((1u << take) - 1));
+        bits -= take;
+        bit_ += take;
+        if (bit_ == 8) {
             bit_ = 0;
             ++pos_;
         }
