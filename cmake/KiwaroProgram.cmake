@@ -19,7 +19,7 @@ set_property(GLOBAL PROPERTY KIWARO_PROGRAM_MANIFESTS_RESOLVED ${program_manifes
 
 # The config folder and its list files are laid only when missing: a reinstall keeps a parent's edits.
 install(CODE "
-  set(app \"\${CMAKE_INSTALL_PREFIX}\")
+  set(app \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   file(MAKE_DIRECTORY \"\${app}/config\")
   foreach(n 1 2 3 4 5 6)
     set(dest \"\${app}/config/qmt0\${n}.ini\")
