@@ -14,6 +14,7 @@
 
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/flashplayer.h"
+#include "platform/resources/resources.h"
 #include "platform/swf/shape_builder.h"
 #include "platform/swf/swf.h"
 #include "sound/virtual_time.h"
@@ -455,16 +456,15 @@ TEST_F(FlashPlayerTest, StopFlagAndLoopCountsAreHonoured) {
 }
 
 TEST_F(FlashPlayerTest, Mp3SoundIsDecodedThroughTheMixer) {
-    QFile mp3(QString::fromLocal8Bit(qgetenv("KIWARO_SOURCE_DIR")) + QStringLiteral("/tests/flashplayer/fixtures/tone.mp3"));
-    ASSERT_TRUE(mp3.open(QIODevice::ReadOnly));
-    QByteArray frames = mp3.readAll();
+    auto frames = resources::Find("CUSTOM", 1);
+    ASSERT_TRUE(frames);
     swf::DefineSound s;
     s.id = 1;
     s.format = swf::SoundFormat::Mp3;
     s.rate = 1;
     s.sample_count = 5513;
     s.data = {std::byte{0}, std::byte{0}};  // no samples to skip
-    for (char c : frames) s.data.push_back(static_cast<std::byte>(c));
+    s.data.insert(s.data.end(), frames->begin(), frames->end());
     auto v = Show(Save(Stage({s, Play(1, true), swf::ShowFrame{}})));
     EXPECT_GT(MaxLevel(Advance(44100 / 4)), 0.3f);  // the 440 Hz tone at half scale
     Advance(44100);
