@@ -3,25 +3,13 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "content/art/art.h"
 #include "shell/window.h"
 #include "shell/windows.h"
 
 namespace kiwaro::shell {
 
 namespace {
-// Stand-in for the program's icon until the artwork provides one: a yellow star on blue.
-QIcon DrawIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(QColor(40, 90, 200));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 210, 40));
-    p.drawPolygon(QPolygonF({{16, 3}, {19.5, 12}, {29, 12}, {21.5, 18}, {24.5, 28}, {16, 22}, {7.5, 28},
-                             {10.5, 18}, {3, 12}, {12.5, 12}}));
-    return QIcon(pixmap);
-}
-
 QImage PlainBackground() {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor(170, 210, 250));
@@ -30,7 +18,11 @@ QImage PlainBackground() {
 }  // namespace
 
 const QIcon& ProgramIcon() {
-    static const QIcon icon = DrawIcon();
+    static const QIcon icon = [] {
+        QIcon made(QString::fromLatin1(art::kProgramIcon));
+        for (const char* larger : art::kProgramIconSizes) made.addFile(QString::fromLatin1(larger));
+        return made;
+    }();
     return icon;
 }
 

@@ -1,4 +1,3 @@
-#include <QBitmap>
 #include <QFocusEvent>
 #include <QFont>
 #include <QMouseEvent>
@@ -6,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "content/art/art.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/failure/failure.h"
 #include "shell/toolkit/controls.h"
@@ -15,29 +15,6 @@ namespace kiwaro::shell {
 namespace {
 
 int Pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-// The hand: a pointing finger, black outline on white, the fingertip at (6, 2).
-QCursor DrawHandCursor() {
-    QBitmap shape(32, 32), mask(32, 32);
-    shape.fill(Qt::color0);
-    mask.fill(Qt::color0);
-    const QPolygon hand({{6, 1}, {8, 1}, {9, 3}, {9, 11}, {11, 10}, {13, 10}, {14, 12}, {16, 11}, {18, 11}, {19, 13},
-                         {21, 12}, {23, 13}, {23, 22}, {21, 27}, {9, 27}, {3, 19}, {2, 16}, {4, 15}, {5, 16}, {5, 3}});
-    QPainter m(&mask);
-    m.setPen(QPen(Qt::color1, 2));
-    m.setBrush(Qt::color1);
-    m.drawPolygon(hand);
-    m.end();
-    QPainter s(&shape);
-    s.setPen(QPen(Qt::color1, 1));
-    s.setBrush(Qt::NoBrush);
-    s.drawPolygon(hand);
-    s.drawLine(9, 11, 9, 18);
-    s.drawLine(14, 12, 14, 18);
-    s.drawLine(19, 13, 19, 18);
-    s.end();
-    return QCursor(shape, mask, 6, 2);
-}
 
 }  // namespace
 
@@ -56,7 +33,7 @@ int ButtonCode(Qt::MouseButtons buttons) {
 }
 
 const QCursor& HandCursor() {
-    static const QCursor cursor = DrawHandCursor();
+    static const QCursor cursor = art::HandCursor();
     return cursor;
 }
 

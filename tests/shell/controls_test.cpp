@@ -202,8 +202,15 @@ TEST_F(ShellTest, CaptureSendsMovesOutsideTheControl) {
 TEST_F(ShellTest, HandCursorAndFonts) {
     const QCursor& hand = HandCursor();
     EXPECT_EQ(hand.hotSpot(), QPoint(6, 2));
-    EXPECT_EQ(hand.bitmap().size(), QSize(32, 32));
-    EXPECT_EQ(hand.bitmap().depth(), 1);
+    EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+    // Monochrome: black, white and see-through only.
+    const QImage picture = hand.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            EXPECT_TRUE(qAlpha(p) == 0 || p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255)) << x << ", " << y;
+        }
+    }
     struct Case { const char* windowsName; const char* family; };
     for (const Case c : {Case{"楷体_GB2312", "AR PL KaitiM GB"}, Case{"宋体", "AR PL SungtiL GB"}}) {
         const QFont font = ProgramFont(QString::fromUtf8(c.windowsName), 15.75, true);

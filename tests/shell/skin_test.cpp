@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRegularExpression>
 
 #include "platform/failure/failure.h"
 #include "qt_app.h"
@@ -32,6 +33,21 @@ TEST_F(ShellTest, SkinRegistersItsImagesAndStylesThePanelOnly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QImage shot = button.grab().toImage();
     EXPECT_EQ(shot.pixel(20, 10), qRgb(200, 40, 40));
+}
+
+TEST_F(ShellTest, TheArtsSkinLoadsAndEveryPictureItNamesIsThere) {
+    Skin skin;
+    skin.Load(KIWARO_ART_SKIN);
+    QWidget panel;
+    skin.Apply(panel);
+    EXPECT_FALSE(panel.styleSheet().isEmpty());
+    static const QRegularExpression url(QStringLiteral(R"(url\((:/[^)]+)\))"));
+    int named = 0;
+    for (const auto& m : url.globalMatch(skin.StyleSheet())) {
+        ++named;
+        EXPECT_FALSE(QImage(m.captured(1)).isNull()) << m.captured(1).toStdString();
+    }
+    EXPECT_GT(named, 0);
 }
 
 TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
