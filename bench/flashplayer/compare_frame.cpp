@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     g_now = static_cast<std::int64_t>(std::ceil((index - 1) * 1000.0 / movie.FramesPerSecond()));
     QImage ours(other.size(), QImage::Format_ARGB32_Premultiplied);
     ours.fill(Qt::white);
-    player->render(&ours);
+    player->render(&ours, QPoint(), QRegion(), QWidget::DrawChildren);  // on the white page only
     if (argc > 4) ours.save(QString::fromLocal8Bit(argv[4]));
 
     const int w = other.width(), h = other.height();
