@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "platform/com/automation.h"
 #include "tests/packs/pack_folder.h"
@@ -46,6 +48,10 @@ TEST(ObjectLayer, ThousandsOfRoundsHoldNoFilesAndNoGrowingMemory) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
+    // Under valgrind the resident size says nothing (it keeps the code of every unloaded library);
+    // its own leak report is the check there.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::string_view(preload).find("vgpreload") != std::string_view::npos) return;
     // A leak of even a few dozen bytes a round would show as hundreds of kilobytes here.
     EXPECT_LT(ResidentKilobytes() - memory, 256) << "from " << memory << " kB";
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct PackSet {
     // The bytes of the pack's movie (from its manifest); nothing when the pack has no such movie.
     std::optional<std::string> Movie(int grade, int id) const;
 };
+
+inline void PrintTo(const PackSet& set, std::ostream* out) { *out << set.name << " packs"; }
 
 // The sample packs always; the real packs too when they were built with movies.
 std::vector<PackSet> PackSets();
