@@ -5,6 +5,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <espeak-ng/speak_lib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "content/movies/cache.h"
 #include "platform/failure/failure.h"
@@ -12,14 +17,84 @@
 namespace kiwaro::movies {
 namespace {
 
-// The same light voice as the button voices, a little slower for new words.
-const QStringList kSpeechArguments = {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin+f4"), QStringLiteral("-p"),
-                                      QStringLiteral("56"), QStringLiteral("-s"), QStringLiteral("110")};
-// 22050 Hz is espeak-ng's own rate, so LAME does not resample; speech needs no more than 32 kbit/s,
-// and LAME's quick mode is indistinguishable on a synthetic voice.
-const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
-                                       QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-q"),
-                                       QStringLiteral("7"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+// The same light voice as the button voices, a little slower for new words. espeak-ng is started
+// once in this process (the command would load its dictionaries again for every movie); each
+// voice is then spoken in a forked child, since espeak-ng carries state from one utterance to the
+// next and the same text must always give the same samples.
+constexpr const char* kVoice = "cmn-latn-pinyin+f4";
+constexpr int kPitch = 56;
+constexpr int kWordsPerMinute = 110;
+// Raw 16-bit mono PCM at espeak-ng's own rate, so LAME does not resample; speech needs no more
+// than 32 kbit/s, and LAME's quick mode is indistinguishable on a synthetic voice.
+const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("--signed"),
+                                       QStringLiteral("--little-endian"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
+                                       QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("32"),
+                                       QStringLiteral("-q"), QStringLiteral("7"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+
+int g_samplesOut = -1;  // the child's end of the pipe
+
+int Collect(short* wav, int count, espeak_EVENT*) {
+    if (!wav || count <= 0) return 0;
+    const char* p = reinterpret_cast<const char*>(wav);
+    std::size_t left = static_cast<std::size_t>(count) * sizeof(short);
+    while (left > 0) {
+        const ssize_t n = ::write(g_samplesOut, p, left);
+        if (n <= 0) return 1;  // stops the synthesis
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Starts espeak-ng once; its sample rate.
+int Speaker() {
+    static int rate = [] {
+        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        if (r <= 0) throw Failure(QStringLiteral("Cannot start espeak-ng"));
+        if (espeak_SetVoiceByName(kVoice) != EE_OK) throw Failure(QStringLiteral("espeak-ng has no voice %1").arg(QLatin1String(kVoice)));
+        espeak_SetParameter(espeakRATE, kWordsPerMinute, 0);
+        espeak_SetParameter(espeakPITCH, kPitch, 0);
+        espeak_SetSynthCallback(Collect);
+        return r;
+    }();
+    return rate;
+}
+
+QByteArray Speak(const QString& ssml) {
+    Speaker();
+    const QByteArray text = ssml.toUtf8();
+    int fds[2];
+    if (::pipe(fds) != 0) throw Failure(QStringLiteral("Cannot open a pipe for the voice"));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw Failure(QStringLiteral("Cannot fork to speak the voice"));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        g_samplesOut = fds[1];
+        const espeak_ERROR e = espeak_Synth(text.constData(), static_cast<size_t>(text.size()) + 1, 0, POS_CHARACTER, 0,
+                                            espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
+        ::_exit(e == EE_OK ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray samples;
+    char buffer[1 << 15];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0) samples.append(buffer, n);
+        else if (n == 0 || errno != EINTR) break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.isEmpty()) {
+        throw Failure(QStringLiteral("espeak-ng could not speak %1").arg(ssml));
+    }
+    return samples;
+}
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
     QProcess p;
@@ -33,8 +108,8 @@ QByteArray Run(const QString& program, const QStringList& arguments) {
 }
 
 QByteArray ToolVersions() {
-    static const QByteArray versions =
-        Run(QStringLiteral("espeak-ng"), {QStringLiteral("--version")}) + Run(QStringLiteral("lame"), {QStringLiteral("--version")});
+    const char* data = nullptr;
+    static const QByteArray versions = QByteArray(espeak_Info(&data)) + Run(QStringLiteral("lame"), {QStringLiteral("--version")});
     return versions;
 }
 
@@ -111,7 +186,7 @@ swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, cons
 
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(ToolVersions());
-    key.addData(kSpeechArguments.join(QLatin1Char(' ')).toUtf8());
+    key.addData(QStringLiteral("%1 %2 %3").arg(QLatin1String(kVoice)).arg(kPitch).arg(kWordsPerMinute).toUtf8());
     key.addData(kEncoderArguments.join(QLatin1Char(' ')).toUtf8());
     key.addData(ssml.toUtf8());
     const QString name = QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".mp3");
@@ -120,15 +195,20 @@ swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, cons
 
     QTemporaryDir work;
     if (!work.isValid()) throw Failure(QStringLiteral("Cannot make a temporary folder for the voice"));
-    const QString wav = work.filePath(QStringLiteral("voice.wav"));
+    const QString pcm = work.filePath(QStringLiteral("voice.pcm"));
     const QString mp3 = work.filePath(QStringLiteral("voice.mp3"));
-    Run(QStringLiteral("espeak-ng"), kSpeechArguments + QStringList{QStringLiteral("-m"), QStringLiteral("-w"), wav, ssml});
-    Run(QStringLiteral("lame"), kEncoderArguments + QStringList{wav, mp3});
+    const QByteArray samples = Speak(ssml);
+    QFile raw(pcm);
+    if (!raw.open(QIODevice::WriteOnly) || raw.write(samples) != samples.size()) {
+        throw Failure(QStringLiteral("Cannot write the voice's samples"));
+    }
+    raw.close();
+    Run(QStringLiteral("lame"), kEncoderArguments + QStringList{QStringLiteral("-s"), QString::number(Speaker() / 1000.0), pcm, mp3});
     QFile f(mp3);
     if (!f.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("LAME wrote no voice"));
-    const QByteArray bytes = f.readAll();
-    swf::DefineSound sound = SoundFromMp3(bytes, id);
-    store.Put(name, bytes);
+    const QByteArray encoded = f.readAll();
+    swf::DefineSound sound = SoundFromMp3(encoded, id);
+    store.Put(name, encoded);
     return sound;
 }
 
