@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/audio/output.h"
+#include "settings/settings.h"
 #include "shell/application.h"
 #include "shell/menu/menu.h"
 #include "shell/windows.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput());
 
     kiwaro::menu::RegisterMainMenu();
+    kiwaro::settings::RegisterSettingsWindow();
 
     kiwaro::shell::ShowWindow(QStringLiteral("Word"));
     const int status = app.exec();
