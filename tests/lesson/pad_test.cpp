@@ -1,0 +1,209 @@
+// The writing pad: strokes by the pen's button values, clearing, and saving as a bitmap.
+#include <QMouseEvent>
+#include <QTest>
+#include <filesystem>
+
+#include "shell/windows.h"
+#include "tests/lesson/lesson_fixture.h"
+
+namespace kiwaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PadTest : public LessonTest {
+protected:
+    void SetUp() override {
+        LessonTest::SetUp();
+        InstallPacks({1});
+        w_ = &Open(1);
+        grid_ = w_->MainPic().Image();
+    }
+    // Presses `button` at the first point, moves through the rest holding `held`, releases.
+    void Drag(Qt::MouseButton button, Qt::MouseButtons held, const std::vector<QPoint>& points) {
+        QWidget& pad = w_->MainPic();
+        Send(pad, QEvent::MouseButtonPress, points.front(), button, held);
+        for (std::size_t i = 1; i < points.size(); ++i) Send(pad, QEvent::MouseMove, points[i], Qt::NoButton, held);
+        Send(pad, QEvent::MouseButtonRelease, points.back(), button, held & ~button);
+    }
+    static void Send(QWidget& to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), to.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&to, &event);
+    }
+    void DrawStroke() { Drag(Qt::LeftButton, Qt::LeftButton, {{60, 30}, {90, 30}, {90, 60}}); }
+    static bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 80; }
+    QImage Pad() { return w_->MainPic().Image(); }
+
+    lesson::LessonWindow* w_ = nullptr;
+    QImage grid_;
+};
+
+TEST_F(PadTest, StartsAsTheBareGridOnWhite) {
+    EXPECT_EQ(grid_.size(), QSize(200, 200));
+    EXPECT_EQ(w_->MainPic().size(), QSize(200, 200));
+    EXPECT_EQ(QColor(grid_.pixel(20, 60)), QColor(Qt::white));
+    int green = 0;
+    for (int x = 0; x < 200; ++x) {
+        const QColor c(grid_.pixel(x, 100));
+        if (c.green() > c.red() + 40 && c.green() > c.blue() + 40) ++green;
+    }
+    EXPECT_GT(green, 20);  // the dashed centre line
+}
+
+TEST_F(PadTest, LeftDragDrawsAFivePixelBlackLineWithRoundEnds) {
+    DrawStroke();
+    const QImage pad = Pad();
+    for (int y = 28; y <= 31; ++y) EXPECT_TRUE(Dark(pad, 75, y)) << y;
+    EXPECT_EQ(pad.pixel(75, 34), grid_.pixel(75, 34));
+    EXPECT_EQ(pad.pixel(75, 25), grid_.pixel(75, 25));
+    for (int x = 88; x <= 91; ++x) EXPECT_TRUE(Dark(pad, x, 45)) << x;
+    // Round ends close the corner outside both segments.
+    EXPECT_TRUE(Dark(pad, 91, 28));
+    EXPECT_EQ(qGray(pad.pixel(75, 29)), 0);
+}
+
+TEST_F(PadTest, StrokesThatDrawNothing) {
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
+        std::vector<QPoint> points;
+    };
+    const Case cases[] = {
+        {"a click without moving", Qt::LeftButton, Qt::LeftButton, {{50, 150}}},
+        {"right button", Qt::RightButton, Qt::RightButton, {{40, 150}, {80, 150}, {80, 180}}},
+        {"middle button", Qt::MiddleButton, Qt::MiddleButton, {{40, 150}, {80, 150}}},
+        {"left and right together", Qt::LeftButton, Qt::LeftButton | Qt::RightButton, {{40, 150}, {80, 150}}},
+        {"no button", Qt::NoButton, Qt::NoButton, {{40, 150}, {80, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drag(c.button, c.held, c.points);
+        EXPECT_EQ(Pad(), grid_);
+    }
+}
+
+TEST_F(PadTest, AMoveWithBothButtonsLeavesThePenWhereItWas) {
+    Drag(Qt::LeftButton, Qt::LeftButton, {{20, 170}});
+    Send(w_->MainPic(), QEvent::MouseMove, {150, 20}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+    Send(w_->MainPic(), QEvent::MouseMove, {40, 170}, Qt::NoButton, Qt::LeftButton);
+    const QImage pad = Pad();
+    EXPECT_TRUE(Dark(pad, 30, 170));   // from the pressed point, not from the ignored move
+    EXPECT_FALSE(Dark(pad, 95, 95));
+}
+
+TEST_F(PadTest, TheStrokeGoesOnOutsideThePadAndBack) {
+    QWidget& pad = w_->MainPic();
+    QTest::mousePress(&pad, Qt::LeftButton, {}, {150, 150});
+    QTest::mouseMove(&pad, {250, 150});
+    QTest::mouseMove(&pad, {150, 180});
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, {150, 180});
+    const QImage image = Pad();
+    EXPECT_TRUE(Dark(image, 190, 168));  // the way back in from the outside point
+    EXPECT_TRUE(Dark(image, 198, 150));  // the way out, up to the edge
+}
+
+TEST_F(PadTest, ClearingAndEverySelectionWipeTheStrokesButNotTheGrid) {
+    const std::vector<std::pair<const char*, std::function<void()>>> wipes{
+        {"清 除", [&] { QTest::mouseClick(w_->findChild<QPushButton*>("Command4"), Qt::LeftButton); }},
+        {"next", [&] { w_->Next(); }},
+        {"previous", [&] { w_->Previous(); }},
+        {"a click in the list", [&] { w_->List3().SetListIndex(7); }},
+        {"look-up", [&] {
+             dialogs().QueueInput(QStringLiteral("木"));
+             w_->LookUp();
+         }},
+    };
+    for (const auto& [name, wipe] : wipes) {
+        SCOPED_TRACE(name);
+        DrawStroke();
+        ASSERT_NE(Pad(), grid_);
+        wipe();
+        EXPECT_EQ(Pad(), grid_);
+    }
+    EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+TEST_F(PadTest, ReopeningShowsAnEmptyPad) {
+    DrawStroke();
+    shell::UnloadWindow(w_->Name());
+    w_ = &Open(1);
+    EXPECT_EQ(Pad(), grid_);
+}
+
+class PadSaveTest : public PadTest {
+protected:
+    QImage Saved(const fs::path& file) {
+        QImage image(QString::fromStdString(file.string()), "BMP");
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    std::vector<ShownBox> FileBoxes() {
+        std::vector<ShownBox> boxes;
+        for (const ShownBox& box : dialogs().shown()) {
+            if (box.kind == ShownBox::Kind::File) boxes.push_back(box);
+        }
+        return boxes;
+    }
+};
+
+TEST_F(PadSaveTest, SavesThePadAsA200By200BitmapUnderExactlyTheChosenName) {
+    const struct {
+        const char* name;
+        bool drawn;
+    } cases[] = {{"untouched.bmp", false}, {"no_extension", true}, {"other.png", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w_->ClearPad();
+        if (c.drawn) DrawStroke();
+        const fs::path file = app() / c.name;
+        dialogs().QueueFile(QString::fromStdString(file.string()));
+        QTest::mouseClick(w_->findChild<QPushButton*>("Command6"), Qt::LeftButton);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(ReadBytes(file).substr(0, 2), "BM");
+        const QImage saved = Saved(file);
+        EXPECT_EQ(saved.size(), QSize(200, 200));
+        EXPECT_EQ(saved, Pad().convertToFormat(QImage::Format_RGB32));
+        if (!c.drawn) {
+            EXPECT_EQ(saved, grid_.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    // Only the save dialogs showed: no message after a save.
+    const auto boxes = FileBoxes();
+    ASSERT_EQ(boxes.size(), dialogs().shown().size());
+    EXPECT_EQ(boxes[0].request.mode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(boxes[0].request.filter, QStringLiteral("bmp文件|*.bmp|所有文件|*.*"));
+    EXPECT_EQ(boxes[0].request.initDir, QString());
+    EXPECT_EQ(boxes[0].request.fileName, QString());
+    EXPECT_EQ(boxes[1].request.fileName, QString::fromStdString((app() / "untouched.bmp").string()));
+}
+
+TEST_F(PadSaveTest, CancelWritesNothingAlsoAfterAnEarlierSave) {
+    const auto files = [&] { return std::distance(fs::directory_iterator(app().path()), fs::directory_iterator()); };
+    const auto filesBefore = files();
+    w_->SavePad();  // cancelled at once: nothing chosen yet
+    EXPECT_EQ(files(), filesBefore);
+    const fs::path file = app() / "first.bmp";
+    dialogs().QueueFile(QString::fromStdString(file.string()));
+    w_->SavePad();
+    const std::string before = ReadBytes(file);
+    DrawStroke();
+    dialogs().QueueFile(std::nullopt);
+    w_->SavePad();
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(files(), filesBefore + 1);
+    EXPECT_EQ(FileBoxes().size(), 3u);
+    EXPECT_EQ(dialogs().shown().size(), 3u);
+    EXPECT_EQ(w_->CommonDialog1().FileName, QString::fromStdString(file.string()));
+}
+
+TEST_F(PadSaveTest, AFailedSaveShowsTheErrorBoxAndKeepsThePad) {
+    DrawStroke();
+    const QImage drawn = Pad();
+    dialogs().QueueFile(QString::fromStdString((app() / "no such folder" / "pad.bmp").string()));
+    w_->SavePad();
+    EXPECT_EQ(ErrorBoxes(), 1);
+    EXPECT_EQ(Pad(), drawn);
+}
+
+}  // namespace
+}  // namespace kiwaro::testing
