@@ -46,6 +46,19 @@ qint64 ZstdContentSize(const Bytes& b, qint64 at, qint64 n) {
     return value > quint64(kMaxSkinEntryBytes) ? kMaxSkinEntryBytes + 1 : qint64(value);
 }
 
+// A name of one path step: not empty, not "." or "..", without "/" or NUL, which would let a
+// lookup or a walk of the folders go round in circles.
+bool PlainName(const Bytes& b, qint64 at, int length) {
+    if (length == 0) return false;
+    bool dotsOnly = length <= 2;
+    for (int i = 0; i < length; ++i) {
+        const quint16 c = b.U16(at + 2 * i);
+        if (c == '/' || c == 0) return false;
+        if (c != '.') dotsOnly = false;
+    }
+    return !dotsOnly;
+}
+
 }  // namespace
 
 bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
@@ -72,6 +85,7 @@ bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
             if (!b.Has(nameAt, 6) || !b.Has(nameAt + 6, qint64(b.U16(nameAt)) * 2)) {
                 return Fail(why, QStringLiteral("资源包中的名字超出文件"));
             }
+            if (!PlainName(b, nameAt + 6, b.U16(nameAt))) return Fail(why, QStringLiteral("资源包中有无效的名字"));
         }
         const quint16 flags = b.U16(node + 4);
         if (flags & kDirectory) {

@@ -50,6 +50,15 @@ TEST_F(ShellTest, TheArtsSkinLoadsAndEveryPictureItNamesIsThere) {
     EXPECT_GT(named, 0);
 }
 
+TEST_F(ShellTest, CompressedAndOlderBundlesLoad) {
+    for (const char* name : {"plain.skn", "zlib.skn", "zstd.skn", "version1.skn"}) {
+        Skin skin;
+        skin.Load(testing::SourceDir() / "fuzz" / "corpus" / "skin" / name);
+        EXPECT_TRUE(skin.StyleSheet().contains(QStringLiteral("QPushButton#b60"))) << name;
+        EXPECT_FALSE(QImage(QStringLiteral(":/skin/images/button.png")).isNull()) << name;
+    }
+}
+
 TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
     Skin good;
     good.Load(Bundle("good.skn"));
@@ -60,6 +69,7 @@ TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
         return b;
     };
     const std::size_t tree = (std::size_t(quint8(bytes[10])) << 8) | quint8(bytes[11]);
+    const std::size_t names = (std::size_t(quint8(bytes[18])) << 8) | quint8(bytes[19]);
     struct Case { std::string name, bytes; const char* says; };
     const std::vector<Case> cases = {
         {"empty", "", "不是资源包"},
@@ -69,6 +79,8 @@ TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
         {"bad version", corrupt(7, 9), "版本"},
         {"tree past the end", corrupt(8, 0x7f), "超出文件"},
         {"child loop", corrupt(tree + 13, 0), "已损坏"},  // the root's first child made the root
+        {"name with a slash", corrupt(names + 7, '/'), "无效的名字"},
+        {"name of dots", corrupt(names + 7, '.').replace(names, 2, std::string("\0\1", 2)), "无效的名字"},
     };
     for (const Case& c : cases) {
         const fs::path file = app() / ("bad-" + std::to_string(&c - cases.data()) + ".skn");
