@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <cstdio>
 
 #include "content/movies/compose.h"
 #include "content/movies/frame.h"
+#include "movies/movie_fixture.h"
 #include "platform/swf/swf.h"
 #include "support/temp_app_folder.h"
 
@@ -17,16 +17,7 @@ using namespace kiwaro;
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "movies_player_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
-[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new movies::fixture::GuiEnvironment);
 
 // The movie file of an id, from a grade's manifest ("CUSTOM <id> <file>").
 QString MovieFile(const char* manifest, int id) {
