@@ -1,0 +1,62 @@
+#pragma once
+// The settings window opened for real, offscreen, in a fresh application folder with the skin
+// and the six default lists; dialogs scripted. A stand-in "Word" records the way back.
+#include <QStringList>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "shell/toolkit/controls.h"
+#include "shell/window.h"
+#include "tests/shell/qt_app.h"
+
+namespace kiwaro::testing {
+
+// While it lives, the kernel refuses to grow any file past `bytes`: a save fails half way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit small{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+class SettingsTest : public ShellTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Shows "Setting" (a fresh window when none is loaded) and returns it.
+    shell::Window& Open();
+    shell::Window* Setting();
+
+    shell::Button& Command(int n);
+    shell::ComboBox& Combo1();
+    shell::ListBox& List1();
+    shell::TextBox& Text(int n);
+    void Click(int command);
+    // Picks grade 1 … 6 in the grade choice, as a click on its entry does.
+    void PickGrade(int grade);
+    QStringList Items();
+    // The boxes shown so far, each as "title|style".
+    QStringList Boxes();
+
+    std::filesystem::path Config(const std::string& name) { return app() / ("config/" + name); }
+    // Writes UTF-8 text to a file as GBK bytes.
+    void WriteGbk(const std::filesystem::path& file, const QString& text);
+    std::string Gbk(const QString& text);
+    // The program's default list resource of a grade, as bytes.
+    std::string DefaultList(int grade);
+
+    int programEnds_ = 0;
+};
+
+}  // namespace kiwaro::testing
