@@ -113,12 +113,13 @@ void PageView::ShowPage(const QUrl& url, const QByteArray& body, const QByteArra
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
-    // Only pictures of the page's own server; never a local file, never another host.
-    if (type != QTextDocument::ImageResource || !loaded_.isValid()) return {};
+    // Only pictures of the page's own server; never a local file, never another host. The answer
+    // is never a null variant: on a null one the document reads local files by itself.
+    const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(QImage()) : QVariant(QByteArray());
+    if (type != QTextDocument::ImageResource || !loaded_.isValid()) return nothing;
     const QUrl url = loaded_.resolved(name);
-    if (!SameServer(loaded_, url)) return {};
-    FetchPicture(name, url);
-    return {};
+    if (SameServer(loaded_, url)) FetchPicture(name, url);
+    return nothing;
 }
 
 void PageView::FetchPicture(const QUrl& name, const QUrl& url) {

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QTcpSocket>
 
 #include "platform/web/web.h"
@@ -92,6 +94,36 @@ TEST_F(AdPanelTest, ServedPageMakesTheBrowserVisibleInThePicturesPlace) {
     EXPECT_FALSE(ad->WebBrowser1().isVisible());
     EXPECT_TRUE(side->isVisible());
     EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(AdPanelTest, PageViewFetchesPicturesFromItsOwnHostOnly) {
+    PageServer server;
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    logo.save(&buffer, "PNG");
+    server.pages["/logo.png"] = png;
+    server.pages["/ad02.htm"] =
+        "<p>广告</p><img src=\"logo.png\"><img src=\"file:///etc/hostname\"><img src=\"http://127.0.0.2:1/x.png\">";
+    SetAdHost(server.Host().toStdString());
+    ad->StartAdPanel(QStringLiteral("/ad02.htm"));
+    QTextDocument* page = ad->WebBrowser1().document();
+    ASSERT_TRUE(testing::WaitFor([&] {
+        return !page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().isNull();
+    }));
+    EXPECT_EQ(page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().pixel(2, 2),
+              qRgb(255, 0, 0));
+    for (const char* refused : {"file:///etc/hostname", "http://127.0.0.2:1/x.png"}) {
+        const QVariant got = page->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(refused)));
+        EXPECT_TRUE(got.toByteArray().isEmpty()) << refused << ": nothing read";
+        EXPECT_TRUE(got.value<QImage>().isNull()) << refused;
+    }
+    const QVariant sheet = page->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("file:///etc/hostname")));
+    EXPECT_TRUE(sheet.toByteArray().isEmpty());
+    const auto asked = [&](const char* path) { return std::count(server.requested.begin(), server.requested.end(), QByteArray(path)); };
+    EXPECT_EQ(asked("/logo.png"), 1);
+    EXPECT_EQ(server.requested.size(), 3u) << "the host, the page and its one picture";
 }
 
 TEST_F(AdPanelTest, UnreachableOrSilentServerKeepsTheSidePictureWithoutAMessage) {
