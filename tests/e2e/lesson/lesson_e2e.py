@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""A lesson window under Xvfb: the movie area changes between two screenshots while the first
+movie plays, and the real pointer, dragged with the left button, leaves a stroke on the pad; a
+drag with the right button leaves none.
+
+Arguments: the lesson window program, the packs' folder, regsvr, the default lists' folder, the
+skin file, the pinwheel file, and the folder that receives the screenshots."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from harness import Session  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
+PAD = (LEFT + 600, TOP + 400)               # 9000, 6000 twips; 200 × 200 pixels
+MOVIE = (LEFT, TOP + 28, LEFT + 544, TOP + 508)  # the part of the movie the panel shows
+
+
+def pixels(shot, box):
+    """The RGB bytes of a rectangle of a screenshot, row by row."""
+    left, top, right, bottom = box
+    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                           "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+
+
+def dark(shot, x, y):
+    r, g, b = pixels(shot, (x, y, x + 1, y + 1))
+    return r + g + b < 3 * 70
+
+
+def drag(s, button, points):
+    s.move(*points[0])
+    s.xdotool("mousedown", button)
+    for point in points[1:]:
+        s.move(*point)
+    s.xdotool("mouseup", button)
+
+
+def main(program, packs, regsvr, lists, skin, pinwheel, shots):
+    os.makedirs(shots, exist_ok=True)
+    with tempfile.TemporaryDirectory() as app:
+        # An application folder as installed: program, lists, skin, pinwheel, registered packs.
+        shutil.copy(program, app)
+        shutil.copytree(lists, os.path.join(app, "config"))
+        shutil.copy(skin, os.path.join(app, "skin.skn"))
+        if os.path.exists(pinwheel):
+            shutil.copy(pinwheel, os.path.join(app, "fengche.swf"))
+        env = {"KIWARO_REGISTRY": os.path.join(app, "registry")}
+        for n in range(1, 7):
+            pack = os.path.join(app, "QMT0%d.so" % n)
+            shutil.copy(os.path.join(packs, "QMT0%d.so" % n), pack)
+            subprocess.run([regsvr, pack], check=True, env={**os.environ, **env}, stdout=subprocess.DEVNULL)
+
+        with Session(WIDTH, HEIGHT) as s:
+            s.start([os.path.join(app, os.path.basename(program)), "Shz01"], app, env)
+            s.wait_for_window("一年级识字")
+            time.sleep(1.5)
+            first, second = os.path.join(shots, "movie_a.png"), os.path.join(shots, "movie_b.png")
+            s.screenshot(first)
+            time.sleep(0.6)
+            s.screenshot(second)
+            a, b = pixels(first, MOVIE), pixels(second, MOVIE)
+            moved = sum(1 for i in range(0, len(a), 3) if sum(abs(a[i + k] - b[i + k]) for k in range(3)) > 48)
+
+            px, py = PAD
+            stroke = [(px + 40 + d, py + 40) for d in range(0, 121, 10)] + \
+                     [(px + 160, py + 40 + d) for d in range(10, 101, 10)]
+            drag(s, 1, stroke)
+            beside = [(px + 40 + d, py + 170) for d in range(0, 121, 10)]
+            drag(s, 3, beside)
+            time.sleep(0.5)
+            pad = os.path.join(shots, "pad.png")
+            s.screenshot(pad)
+
+            drawn = sum(dark(pad, x, y) for x, y in stroke)
+            before = sum(dark(first, x, y) for x, y in stroke)
+            right = sum(dark(pad, x, y) for x, y in beside)
+            print("movie pixels changed: %d; stroke points dark: %d/%d (before: %d); right-button points dark: %d"
+                  % (moved, drawn, len(stroke), before, right))
+            ok = moved > 200 and drawn == len(stroke) and before <= 2 and right == 0
+            return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:8]))
