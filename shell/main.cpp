@@ -1,6 +1,7 @@
 // Mavelo, the Kiwaro program: it shows the main menu and ends when no window is loaded.
 #include <QApplication>
 
+#include "lesson/lesson.h"
 #include "platform/audio/output.h"
 #include "settings/settings.h"
 #include "shell/application.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput());
 
     kiwaro::menu::RegisterMainMenu();
+    kiwaro::lesson::RegisterLessonWindows();
     kiwaro::settings::RegisterSettingsWindow();
 
     kiwaro::shell::ShowWindow(QStringLiteral("Word"));
