@@ -1,6 +1,7 @@
 // Mavelo, the Kiwaro program: it shows the main menu and ends when no window is loaded.
 #include <QApplication>
 
+#include "about/about.h"
 #include "lesson/lesson.h"
 #include "platform/audio/output.h"
 #include "settings/settings.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     kiwaro::menu::RegisterMainMenu();
     kiwaro::lesson::RegisterLessonWindows();
     kiwaro::settings::RegisterSettingsWindow();
+    kiwaro::about::RegisterAboutWindow();
 
     kiwaro::shell::ShowWindow(QStringLiteral("Word"));
     const int status = app.exec();
