@@ -166,6 +166,7 @@ TEST_F(MenuTest, HoverEntersAndLeaves) {
 TEST_F(MenuTest, GradeButtonDuringItsVoiceStopsTheVoice) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
     Command(1)->setFocus(Qt::OtherFocusReason);
     EXPECT_GT(PeakOfNext(0.3), 0.01f);
     Command(1)->click();
@@ -176,6 +177,7 @@ TEST_F(MenuTest, GradeButtonDuringItsVoiceStopsTheVoice) {
 TEST_F(MenuTest, ExitStopsTheVoiceAndEndsTheProgram) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
     Command(10)->setFocus(Qt::OtherFocusReason);
     EXPECT_GT(PeakOfNext(0.3), 0.01f);
     Command(10)->click();
