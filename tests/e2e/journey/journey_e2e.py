@@ -38,14 +38,15 @@ LOUD = 1500   # a peak above this is something played
 QUIET = 300   # a peak below this is silence
 
 
-def at(left, top, width, height, origin=(LEFT, TOP)):
-    """The screen point in the middle of a control placed in twips on a panel."""
-    return (origin[0] + (left + width // 2) // 15, origin[1] + (top + height // 2) // 15)
-
-
 def box(left, top, width, height, origin=(LEFT, TOP)):
-    """A control's rectangle in screen pixels: left, top, width, height."""
+    """A control's rectangle in screen pixels (left, top, width, height) from its place in twips."""
     return (origin[0] + left // 15, origin[1] + top // 15, width // 15, height // 15)
+
+
+def at(*twips, origin=(LEFT, TOP)):
+    """The screen point in the middle of a control placed in twips on a panel."""
+    left, top, width, height = box(*twips, origin=origin)
+    return (left + width // 2, top + height // 2)
 
 
 # The menu.
@@ -75,7 +76,7 @@ PHOTO_BOX = at(6960, 3360, 3615, 375)
 SAVE_PHOTO = at(9600, 4080, 1050, 375)
 SET_RETURN = at(10680, 6720, 1050, 375)
 # The about window.
-ABOUT_RETURN = at(10680, 6720, 1050, 375, (ABOUT_LEFT, ABOUT_TOP))
+ABOUT_RETURN = at(10680, 6720, 1050, 375, origin=(ABOUT_LEFT, ABOUT_TOP))
 
 PHOTO_COLOUR = (230, 20, 200)
 
