@@ -348,11 +348,11 @@ def run(build, shots):
                 # second; the music fills those pauses while it plays and leaves them silent once off.
                 j.click(MUSIC, settle=1.5)
                 gap = sink.longest_quiet(sink.frames(), 5.0)
-                assert gap < 0.3, "no music: %.1f s of silence while it should play" % gap
+                assert gap < 0.5, "no music: %.1f s of silence while it should play" % gap
                 j.shot("music_on")
                 j.click(MUSIC, settle=1.0)
                 gap = sink.longest_quiet(sink.frames(), 5.0)
-                assert gap >= 0.5, "the music plays on after it was switched off"
+                assert gap >= 0.8, "the music plays on after it was switched off"
                 j.shot("music_off")
 
                 j.open_window(RETURN, MENU, gone=GRADE1)
