@@ -32,11 +32,6 @@ namespace fs = std::filesystem;
 using about::About;
 using shell::LoadedWindow;
 
-std::string Resource(const char* type, int id) {
-    const auto blob = resources::Find(type, id);
-    return blob ? std::string(reinterpret_cast<const char*>(blob->data()), blob->size()) : std::string();
-}
-
 class AboutTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -242,7 +237,7 @@ TEST_F(AboutTest, TheMusicStartsOnTheSecondStartTick) {
     EXPECT_EQ(w.StartTicks(), 2);
     EXPECT_FALSE(w.Timer2().Enabled());
     EXPECT_TRUE(w.Timer1().Enabled());
-    EXPECT_EQ(ReadBytes(MusicFile()), Resource("MID", about::kAboutTuneId));
+    EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
     EXPECT_TRUE(fileattr::IsHidden(MusicFile()));
     EXPECT_EQ(w.Music().MusicPath(), MusicFile().string());
     EXPECT_EQ(MusicMode(), "playing");
@@ -263,7 +258,7 @@ TEST_F(AboutTest, AFinishedTuneIsRestartedByThePollWithTheFileWrittenAgain) {
     Run(2.0);
     ASSERT_EQ(MusicMode(), "playing");
     // Another tune on disk shows when the file is written again.
-    const std::string other = Resource("MID", 104);
+    const std::string other = testing::ResourceBytes("MID", 104);
     WriteBytes(MusicFile(), other);
 
     long ended = 0;
@@ -275,7 +270,7 @@ TEST_F(AboutTest, AFinishedTuneIsRestartedByThePollWithTheFileWrittenAgain) {
     while (MusicMode() == "stopped" && now_ < ended + 5000) Run(0.1);
     EXPECT_EQ(MusicMode(), "playing");
     EXPECT_LE(now_ - ended, 2000) << "the silence between two plays lasted longer than a poll period";
-    EXPECT_EQ(ReadBytes(MusicFile()), Resource("MID", about::kAboutTuneId));
+    EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
     EXPECT_TRUE(fileattr::IsHidden(MusicFile()));
     EXPECT_GT(PeakOfNext(1.0), 0.01f);
     EXPECT_TRUE(w.Timer1().Enabled());
@@ -294,7 +289,7 @@ TEST_F(AboutTest, AFailedRestartIsTriedAgainByEveryPollWithoutAMessage) {
     fs::remove(MusicFile());
     Run(2.0);
     EXPECT_EQ(MusicMode(), "playing");
-    EXPECT_EQ(ReadBytes(MusicFile()), Resource("MID", about::kAboutTuneId));
+    EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
 }
 
 TEST_F(AboutTest, AFailedWriteWithNoEarlierFileLeavesTheWindowSilent) {
@@ -320,7 +315,7 @@ TEST_F(AboutTest, OpeningTheWindowASecondTimeWaitsAgain) {
     EXPECT_EQ(PeakOfNext(1.0), 0.0f);
     // The file is left in place, hidden; another tune in it shows when it is written again.
     EXPECT_TRUE(fileattr::IsHidden(MusicFile()));
-    const std::string other = Resource("MID", 104);
+    const std::string other = testing::ResourceBytes("MID", 104);
     WriteBytes(MusicFile(), other);
 
     About& second = OpenFromMenu();
@@ -332,7 +327,7 @@ TEST_F(AboutTest, OpeningTheWindowASecondTimeWaitsAgain) {
     EXPECT_EQ(ReadBytes(MusicFile()), other);
     EXPECT_EQ(MusicMode(), "");
     Run(0.001);
-    EXPECT_EQ(ReadBytes(MusicFile()), Resource("MID", about::kAboutTuneId));
+    EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
     EXPECT_EQ(MusicMode(), "playing");
 }
 

@@ -13,15 +13,11 @@
 namespace fs = std::filesystem;
 using kiwaro::child::WriteResourceToFile;
 using kiwaro::testing::ReadBytes;
+using kiwaro::testing::ResourceBytes;
 using kiwaro::testing::TempAppFolder;
 using kiwaro::testing::WriteBytes;
 
 namespace {
-
-std::string Resource(const char* type, int id) {
-    const auto blob = kiwaro::resources::Find(type, id);
-    return std::string(reinterpret_cast<const char*>(blob->data()), blob->size());
-}
 
 struct WriteCase {
     const char* name;
@@ -43,7 +39,7 @@ TEST(WriteResourceToFile, FileHoldsExactlyTheResource) {
         if (!c.before.empty()) WriteBytes(file, c.before);
         if (c.hidden) kiwaro::fileattr::SetHidden(file);
         EXPECT_EQ(WriteResourceToFile(126, "CUSTOM", file), 0);
-        EXPECT_EQ(ReadBytes(file), Resource("CUSTOM", 126));
+        EXPECT_EQ(ReadBytes(file), ResourceBytes("CUSTOM", 126));
         EXPECT_EQ(kiwaro::fileattr::IsHidden(file), c.hidden);
     }
 }

@@ -23,14 +23,10 @@ using kiwaro::shell::LoadedWindowCount;
 using kiwaro::shell::ShowWindow;
 using kiwaro::shell::UnloadWindow;
 using kiwaro::testing::ReadBytes;
+using kiwaro::testing::ResourceBytes;
 using kiwaro::testing::WriteBytes;
 
 namespace {
-
-std::string Resource(const char* type, int id) {
-    const auto blob = kiwaro::resources::Find(type, id);
-    return blob ? std::string(reinterpret_cast<const char*>(blob->data()), blob->size()) : std::string();
-}
 
 // Stands in for a grade window so the menu's navigation can be watched on its own.
 class OtherWindow : public kiwaro::shell::Window {
@@ -75,7 +71,7 @@ protected:
 TEST_F(MenuTest, FirstStartWritesTheSkinFromTheResource) {
     ASSERT_FALSE(fs::exists(SkinFile()));
     ShowWindow(QStringLiteral("Word"));
-    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+    EXPECT_EQ(ReadBytes(SkinFile()), ResourceBytes("SKIN", 101));
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
 }
@@ -95,7 +91,7 @@ TEST_F(MenuTest, HiddenSkinFileCountsAsMissing) {
     WriteBytes(SkinFile(), "hidden leftover");
     kiwaro::fileattr::SetHidden(SkinFile());
     ShowWindow(QStringLiteral("Word"));
-    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+    EXPECT_EQ(ReadBytes(SkinFile()), ResourceBytes("SKIN", 101));
 }
 
 TEST_F(MenuTest, SkinDeletedWhileAwayIsWrittenAgain) {
@@ -104,7 +100,7 @@ TEST_F(MenuTest, SkinDeletedWhileAwayIsWrittenAgain) {
     fs::remove(SkinFile());
     ShowWindow(QStringLiteral("Word"));
     UnloadWindow(QStringLiteral("Shz01"));
-    EXPECT_EQ(ReadBytes(SkinFile()), Resource("SKIN", 101));
+    EXPECT_EQ(ReadBytes(SkinFile()), ResourceBytes("SKIN", 101));
 }
 
 TEST_F(MenuTest, OneWindowAtATime) {
@@ -136,12 +132,12 @@ TEST_F(MenuTest, FocusPlaysTheVoiceAndStartsThePicture) {
 
     Command(1)->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(AniGif(1)->Playing());
-    EXPECT_EQ(kiwaro::sound::VoiceBuffer().size(), Resource("MAIN", 101).size());
+    EXPECT_EQ(kiwaro::sound::VoiceBuffer().size(), ResourceBytes("MAIN", 101).size());
     EXPECT_GT(PeakOfNext(0.5), 0.01f);
 
     // The next button cuts the first voice off.
     Command(7)->setFocus(Qt::OtherFocusReason);
-    const std::string voice = Resource("MAIN", 107);
+    const std::string voice = ResourceBytes("MAIN", 107);
     ASSERT_EQ(kiwaro::sound::VoiceBuffer().size(), voice.size());
     EXPECT_TRUE(std::equal(voice.begin(), voice.end(),
                            reinterpret_cast<const char*>(kiwaro::sound::VoiceBuffer().data())));

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "child/child.h"
+#include "platform/resources/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,11 @@ TempAppFolder::~TempAppFolder() {
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ResourceBytes(const char* type, int id) {
+    const auto blob = resources::Find(type, id);
+    return blob ? std::string(reinterpret_cast<const char*>(blob->data()), blob->size()) : std::string();
 }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {

@@ -25,6 +25,8 @@ std::filesystem::path SourceDir();
 std::filesystem::path BuildDir();
 
 std::string ReadBytes(const std::filesystem::path& file);
+// The bytes of the test program's own resource (type, id); empty when it has none.
+std::string ResourceBytes(const char* type, int id);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace kiwaro::testing
