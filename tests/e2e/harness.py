@@ -35,6 +35,7 @@ class Session:
         self._xvfb = None
         self._wm = None
         self.program = None
+        self._clipboards = []
         self._logdir = tempfile.mkdtemp(prefix="kiwaro-e2e-")
 
     # ---- lifetime
@@ -70,7 +71,7 @@ class Session:
             time.sleep(0.5)
 
     def close(self):
-        for proc in (self.program, self._wm, self._xvfb):
+        for proc in (self.program, *self._clipboards, self._wm, self._xvfb):
             if proc is not None and proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)
                 try:
@@ -151,7 +152,25 @@ class Session:
         self.xdotool("click", button)
 
     def type(self, text):
-        self.xdotool("type", "--delay", 30, text)
+        if all(ord(c) < 128 for c in text):
+            self.xdotool("type", "--delay", 30, text)
+        else:
+            self.paste(text)
+
+    def paste(self, text):
+        """Puts `text` on the clipboard and pastes it with Ctrl+V. Typing a character that no key
+        carries means remapping a keycode for it, which races with the program reading the new
+        keymap; the clipboard carries any text whole."""
+        clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"],
+                                stdin=subprocess.PIPE, env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        clip.stdin.write(text.encode())
+        clip.stdin.close()
+        self._clipboards.append(clip)  # it serves the text until another copy takes the clipboard
+        self.wait_until(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env(),
+                                               capture_output=True, timeout=10).stdout == text.encode(),
+                        timeout=10, what="the clipboard to hold the text")
+        self.key("ctrl+v")
 
     def key(self, *keys):
         self.xdotool("key", *keys)
