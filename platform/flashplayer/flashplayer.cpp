@@ -39,11 +39,15 @@ std::unique_ptr<Playback> Load(const QString& path) {
 
 }  // namespace
 
-FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent) {
+FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     timer_.setTimerType(Qt::PreciseTimer);
+    // Only the timer moves the timeline: a paint of part of the widget (a sibling on top
+    // repainting) draws the current frame and never takes a new one from the whole area.
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (CatchUp()) update();
+        if (!CatchUp()) return;
+        stale_ = true;
+        update();
     });
 }
 
@@ -54,6 +58,8 @@ void FlashPlayer::SetMovie(const QString& path) {
     timer_.stop();
     playback_.reset();  // its sounds stop with it
     playback_ = Load(path);
+    frame_ = QImage();
+    stale_ = true;
     if (playback_) {
         started_ms_ = NowMs();
         timer_.start(std::max(1, static_cast<int>(std::lround(1000.0 / Rate(*playback_)))));
@@ -74,7 +80,18 @@ bool FlashPlayer::CatchUp() {
 
 void FlashPlayer::paintEvent(QPaintEvent*) {
     if (!playback_) return;
-    CatchUp();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (stale_ || frame_.size() != pixels) DrawFrame(pixels, ratio);
+    // A paint of part of the widget (a sibling on top repainting) copies that part only.
+    QPainter(this).drawImage(QPointF(0, 0), frame_);
+}
+
+void FlashPlayer::DrawFrame(QSize pixels, qreal ratio) {
+    stale_ = false;
+    frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    frame_.fill(Qt::transparent);
     const swf::Rect& stage = playback_->Stage();
     const double w = double(stage.x_max) - stage.x_min;
     const double h = double(stage.y_max) - stage.y_min;
@@ -83,7 +100,7 @@ void FlashPlayer::paintEvent(QPaintEvent*) {
     const double scale = std::min(width() / w, height() / h);
     const double left = (width() - w * scale) / 2;
     const double top = (height() - h * scale) / 2;
-    QPainter painter(this);
+    QPainter painter(&frame_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(QRectF(left, top, w * scale, h * scale));
     const QTransform to_device = QTransform::fromTranslate(-stage.x_min, -stage.y_min) *
