@@ -36,8 +36,8 @@ QString QtFilter(const QString& filter) {
 }
 
 class QtDialogs : public Dialogs {
-public:
-    int MessageBox(const QString& text, const QString& title, int style) override {
+protected:
+    int ShowMessageBox(const QString& text, const QString& title, int style) override {
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QMessageBox box(IconOf(style), title, shown, QMessageBox::NoButton, QApplication::activeWindow());
@@ -62,14 +62,14 @@ public:
         return (style & 7) == kStyleYesNo ? kAnswerNo : (style & 7) == kStyleOk ? kAnswerOk : kAnswerCancel;
     }
 
-    QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
+    QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
         bool ok = false;
         const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
                                                    defaultText, &ok);
         return ok ? text : QString();
     }
 
-    std::optional<QString> FileDialog(const FileDialogRequest& request) override {
+    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override {
         QFileDialog dialog(QApplication::activeWindow());
         dialog.setNameFilter(QtFilter(request.filter));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "qt_app.h"
+#include "shell/toolkit/controls.h"
 
 namespace kiwaro {
 namespace {
@@ -103,6 +104,50 @@ TEST_F(ShellTest, QtInputBoxGivesTheTextOrEmptyOnCancel) {
         EXPECT_EQ(label, QStringLiteral("请输入你要查询的汉字"));
         EXPECT_EQ(title, QStringLiteral("查询"));
     }
+}
+
+// A button that holds the mouse grab, as a hover button does while the pointer is on it.
+struct GrabbingButton {
+    GrabbingButton() {
+        window.resize(200, 100);
+        button.setGeometry(10, 10, 80, 30);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        shell::SetCapture(button);
+        EXPECT_EQ(QWidget::mouseGrabber(), &button);
+    }
+    QWidget window;
+    shell::Button button{&window, QStringLiteral("上一字")};
+};
+
+TEST_F(ShellTest, EveryBoxTakesTheMouseGrabFromTheControlHoldingIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
+        {"message", [] { CurrentDialogs().MessageBox(QStringLiteral("已经是第一个字了"), QStringLiteral("警告"), 48); }},
+        {"input", [] { CurrentDialogs().InputBox(QStringLiteral("请输入"), QStringLiteral("查询"), QString()); }},
+        {"file", [] { CurrentDialogs().FileDialog({}); }},
+    };
+    for (const auto& [kind, show] : boxes) {
+        SCOPED_TRACE(kind);
+        GrabbingButton held;
+        QWidget* grabberWhileShown = &held.button;
+        dialogs().OnShow([&](const ShownBox&) { grabberWhileShown = QWidget::mouseGrabber(); });
+        show();
+        EXPECT_EQ(grabberWhileShown, nullptr);
+    }
+}
+
+TEST_F(ShellTest, QtMessageBoxOpenedDuringAGrabAnswersAClick) {
+    GrabbingButton held;
+    auto qt = MakeQtDialogs();
+    QWidget* grabberWhileShown = &held.button;
+    WhenOpen<QMessageBox>([&](QMessageBox& box) {
+        grabberWhileShown = QWidget::mouseGrabber();
+        QAbstractButton* ok = ButtonWithText(box, QStringLiteral("确定"));
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(qt->MessageBox(QStringLiteral("已经是第一个字了"), QStringLiteral("警告"), 48), kAnswerOk);
+    EXPECT_EQ(grabberWhileShown, nullptr);
 }
 
 }  // namespace
