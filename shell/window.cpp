@@ -1,7 +1,11 @@
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleHints>
+#include <QWindow>
 
 #include "content/art/art.h"
 #include "shell/window.h"
@@ -51,8 +55,39 @@ void Window::SetFocusOrder(const std::vector<QWidget*>& order) {
 
 void Window::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    shown_.start();
+    ignoredButtons_ = {};
+    // The toplevel window sees every mouse event of the window before any control does.
+    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
     // The first of the focus order takes the focus, so no button holds it at opening.
     if (!focusOrder_.empty() && focusOrder_.front() && !focusWidget()) focusOrder_.front()->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (shown_.isValid() && shown_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+                ignoredButtons_ |= mouse->button();
+                return true;
+            }
+            return ignoredButtons_.testFlag(mouse->button());
+        }
+        case QEvent::MouseMove:
+            // A release that never came here ends the ignoring at the next move.
+            ignoredButtons_ &= static_cast<const QMouseEvent*>(event)->buttons();
+            return ignoredButtons_ != Qt::NoButton;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (!ignoredButtons_.testFlag(mouse->button())) return false;
+            ignoredButtons_.setFlag(mouse->button(), false);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 void Window::closeEvent(QCloseEvent* event) {
