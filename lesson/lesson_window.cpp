@@ -111,7 +111,7 @@ LessonWindow::LessonWindow(const Grade& grade)
     Command6_->onClick = [this] { SavePad(); };
 
     // The focus box lies beneath the photo: it only takes the focus away from a hover button.
-    Text1_ = new shell::TextBox(&pic, false);
+    Text1_ = new shell::FocusBox(&pic);
     Text1_->setObjectName(QStringLiteral("Text1"));
     shell::Place(*Text1_, {6720, 7080, 615, 270});
 

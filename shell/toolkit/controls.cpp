@@ -212,6 +212,16 @@ void ComboBox::SetListIndex(int index) {
 
 TextBox::TextBox(QWidget* parent, bool border) : QLineEdit(parent) { setFrame(border); }
 
+// ---- FocusBox
+
+FocusBox::FocusBox(QWidget* parent) : TextBox(parent, false) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+void FocusBox::paintEvent(QPaintEvent*) {}
+
 // ---- Timer
 
 Timer::Timer(int intervalMs, bool enabled) {

@@ -119,6 +119,17 @@ public:
     void SetText(const QString& value) { setText(value); }
 };
 
+// The focus box: a borderless text box whose only job is to take the focus from a hover button.
+// It takes the focus like any text box but is never seen, on any screen size (no background,
+// text or caret), and lets the mouse through to whatever lies beneath it.
+class FocusBox : public TextBox {
+public:
+    explicit FocusBox(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A timer that ticks on the user-interface thread while it is enabled.
 class Timer {
 public:
