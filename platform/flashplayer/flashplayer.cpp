@@ -42,12 +42,15 @@ std::unique_ptr<Playback> Load(const QString& path) {
 FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
     // Only the timer moves the timeline: a paint of part of the widget (a sibling on top
     // repainting) draws the current frame and never takes a new one from the whole area.
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (!CatchUp()) return;
-        stale_ = true;
-        update();
+        if (CatchUp()) {
+            stale_ = true;
+            update();
+        }
+        ScheduleTick();
     });
 }
 
@@ -62,7 +65,7 @@ void FlashPlayer::SetMovie(const QString& path) {
     stale_ = true;
     if (playback_) {
         started_ms_ = NowMs();
-        timer_.start(std::max(1, static_cast<int>(std::lround(1000.0 / Rate(*playback_)))));
+        ScheduleTick();
     }
     update();
 }
@@ -76,6 +79,16 @@ bool FlashPlayer::CatchUp() {
         started_ms_ = NowMs() - static_cast<std::int64_t>(static_cast<double>(due) * 1000.0 / fps);
     }
     return playback_->AdvanceTo(due);
+}
+
+void FlashPlayer::ScheduleTick() {
+    if (!playback_) return;
+    // The tick aims at the middle of the next frame: a tick a little early or late, as on a busy
+    // machine, still finds that frame due, where ticks on the frames' edges would skip frames.
+    const double period = 1000.0 / Rate(*playback_);
+    const double next = (static_cast<double>(playback_->Tick()) + 1.5) * period;
+    const double wait = next - static_cast<double>(NowMs() - started_ms_);
+    timer_.start(std::clamp(static_cast<int>(std::lround(wait)), 1, static_cast<int>(std::lround(period * 2))));
 }
 
 void FlashPlayer::paintEvent(QPaintEvent*) {

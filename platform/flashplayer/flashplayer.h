@@ -33,6 +33,7 @@ protected:
 private:
     // Runs the frames due by the clock; true when the picture may have changed.
     bool CatchUp();
+    void ScheduleTick();
     // Draws the current frame into `frame_`, which every paint copies from.
     void DrawFrame(QSize pixels, qreal ratio);
 
