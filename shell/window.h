@@ -4,6 +4,7 @@
 // A window derives from Window, owns its controls as members and handles their events.
 #include <QElapsedTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,7 @@ private:
     std::vector<QWidget*> focusOrder_;
     bool unloading_ = false;
     QElapsedTimer shown_;
+    std::uint64_t shownAfterInput_ = 0;  // the desktop's time of the input that led to showing
     Qt::MouseButtons ignoredButtons_;
 };
 

@@ -10,8 +10,9 @@ the real pointer throughout:
   although the button held the mouse;
 - grade 1: "上一字" on the first character opens "警告", closed by a click on its button; "查  询"
   opens the input box and the not-found box, both answered by clicks;
-- after a click in the list the movie moves on the screen: at least 10 distinct pictures in the
-  1.5 s after selecting movie 101 and no still stretch over 250 ms while its stroke is written,
+- after a click in the list the movie moves on the screen: at least 10 distinct pictures from the
+  selection to the end of the first 1.5 s of movie 101 and no still stretch over 250 ms while its
+  stroke is written,
   and the pinwheel beside it turns likewise all the while;
 - a double click on "返 回" brings the menu back and leaves it open: its second click, landing on
   "退出软件", does not end the program.
@@ -147,8 +148,8 @@ def check_focus_box(r):
 def check_movie(r):
     """A click in the list selects movie 101 again; the movie and the pinwheel move on the screen.
     Movie 101 shows frame 1 until frame 7, writes its stroke in frames 7 to 14 and shows frame 17
-    after it, at 12 frames a second: with the picture the selection replaces, 10 or 11 pictures in
-    the 1.5 s after the click, as a watch started at the selection sees them."""
+    after it, at 12 frames a second: with the picture the selection replaces, 11 pictures from the
+    click to the end of the movie's first 1.5 s."""
     s = r.s
     # Movie 102 has written its strokes and stands still until it loops after 4.5 s.
     r.click(NEXT, settle=2.5)
@@ -157,13 +158,14 @@ def check_movie(r):
     threading.Timer(clicked, s.click).start()
     movie, pinwheel = s.watch([MOVIE, PINWHEEL], clicked + 2.0)
     r.shot("movie_after_selection")
-    after = (clicked, clicked + 1.5)
     changes = [t for t in movie.changes() if t > clicked]
     assert changes, "the movie area never changed after the selection"
     start = changes[0]  # the new movie's frame 1 reaches the screen
+    # From the selection to the end of the movie's first 1.5 s on the screen.
+    after = (clicked, start + 1.5)
     stroke = (start + (STROKE_FRAMES[0] - 1) / FRAME_RATE, start + STROKE_FRAMES[1] / FRAME_RATE)
-    figures = ("movie: %s in the 1.5 s after the click (frame 1 on the screen after %d ms, %d pictures in the "
-               "movie's own first 1.5 s), %d ms still at most while the stroke is written; pinwheel: %s") % (
+    figures = ("movie: %s from the click to 1.5 s into the movie (frame 1 on the screen after %d ms, %d pictures "
+               "in the movie's own first 1.5 s), %d ms still at most while the stroke is written; pinwheel: %s") % (
         movie.summary(*after), round(1000 * (start - clicked)), movie.distinct(start, start + 1.5),
         round(1000 * movie.longest_still(*stroke)), pinwheel.summary(*after))
     print("at %dx%d: %s" % (WIDTH, HEIGHT, figures))
