@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
             }
             big.save(phone, "JPEG", 90);
         }
+        ::malloc_trim(0);  // the photo's own pixels go back to the system, not to the reads below
         ResetPeakResident();
         const long before = PeakResidentKiB();
         Measure("picture: load a 50 M pixel JPEG to fit 98 x 78", 5, [&] { LoadPictureFile(phone.toStdString(), QSize(98, 78)); });
