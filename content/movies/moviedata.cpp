@@ -23,6 +23,23 @@ const QString kMarked[] = {QStringLiteral("āáǎà"), QStringLiteral("ēéěè"
                            QStringLiteral("ōóǒò"), QStringLiteral("ūúǔù"), QStringLiteral("ǖǘǚǜ")};
 const QString kPlain = QStringLiteral("aeiouü");
 
+// Calls take(row, line number, bad) for each line of a UTF-8 data file that is neither empty nor a
+// # comment; bad(why) throws a Failure that names the file and the line.
+template <typename Take>
+void ForEachDataLine(const std::filesystem::path& file, const QString& what, Take take) {
+    QFile f(PathText(file));
+    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the %1 %2").arg(what, PathText(file)));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (int n = 0; n < rows.size(); ++n) {
+        const QString& row = rows[n];
+        if (row.isEmpty() || row.startsWith(QLatin1Char('#'))) continue;
+        auto bad = [&](const QString& why) {
+            Fail(QStringLiteral("%1 line %2: %3").arg(PathText(file)).arg(n + 1).arg(why));
+        };
+        take(row, n + 1, bad);
+    }
+}
+
 }  // namespace
 
 Syllable ParseSyllable(const QString& marked) {
@@ -81,16 +98,8 @@ QStringList CharacterSyllables(const QString& word, const QString& pinyin) {
 }
 
 CharacterTable::CharacterTable(const std::filesystem::path& file) {
-    QFile f(PathText(file));
-    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the character table %1").arg(PathText(file)));
-    const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     static const QRegularExpression voice(QStringLiteral("^[a-zü]{1,6}[1-5]$"));
-    for (int n = 0; n < rows.size(); ++n) {
-        const QString& row = rows[n];
-        if (row.isEmpty() || row.startsWith(QLatin1Char('#'))) continue;
-        auto bad = [&](const QString& why) {
-            Fail(QStringLiteral("%1 line %2: %3").arg(PathText(file)).arg(n + 1).arg(why));
-        };
+    ForEachDataLine(file, QStringLiteral("character table"), [&](const QString& row, int number, auto bad) {
         const QStringList f7 = row.split(QLatin1Char('\t'));
         if (f7.size() != 7) bad(QStringLiteral("expected 7 tab-separated fields, found %1").arg(f7.size()));
         CharacterLine line;
@@ -99,7 +108,7 @@ CharacterTable::CharacterTable(const std::filesystem::path& file) {
         line.voice = f7[2];
         line.text = row;
         if (line.character.toUcs4().size() != 1) bad(QStringLiteral("the first field must be one character"));
-        line.number = n + 1;
+        line.number = number;
         Syllable headline;
         try {
             headline = ParseSyllable(line.reading);
@@ -120,7 +129,7 @@ CharacterTable::CharacterTable(const std::filesystem::path& file) {
             line.words.push_back(word);
         }
         lines_[line.character].push_back(line);
-    }
+    });
 }
 
 std::vector<const CharacterLine*> CharacterTable::All() const {
@@ -209,15 +218,7 @@ QPainterPath ParseOutline(const QString& d, const QString& character) {
 }  // namespace
 
 StrokeOrders::StrokeOrders(const std::filesystem::path& file) {
-    QFile f(PathText(file));
-    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the stroke orders %1").arg(PathText(file)));
-    const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (int n = 0; n < rows.size(); ++n) {
-        const QString& row = rows[n];
-        if (row.isEmpty() || row.startsWith(QLatin1Char('#'))) continue;
-        auto bad = [&](const QString& why) {
-            Fail(QStringLiteral("%1 line %2: %3").arg(PathText(file)).arg(n + 1).arg(why));
-        };
+    ForEachDataLine(file, QStringLiteral("stroke orders"), [&](const QString& row, int, auto bad) {
         const QStringList fields = row.split(QLatin1Char('\t'));
         if (fields.size() != 2 || fields[0].toUcs4().size() != 1) bad(QStringLiteral("expected a character, a tab and stroke numbers"));
         if (orders_.contains(fields[0])) bad(QStringLiteral("%1 stands twice").arg(fields[0]));
@@ -228,7 +229,7 @@ StrokeOrders::StrokeOrders(const std::filesystem::path& file) {
             if (!ok || order.back() < 0) bad(QStringLiteral("\"%1\" is not a stroke number").arg(number));
         }
         orders_[fields[0]] = std::move(order);
-    }
+    });
 }
 
 const std::vector<int>* StrokeOrders::For(const QString& character) const {

@@ -24,6 +24,17 @@ std::filesystem::path WriteTable(const kiwaro::testing::TempAppFolder& folder, c
     return file;
 }
 
+// Runs f, which must refuse its input with a Failure whose description holds `why`.
+template <typename F>
+void ExpectRefused(F f, const char* why, const std::string& input) {
+    try {
+        f();
+        ADD_FAILURE() << "accepted: " << input;
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.description().contains(QString::fromUtf8(why))) << e.what();
+    }
+}
+
 }  // namespace
 
 TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
@@ -107,13 +118,8 @@ TEST(CharacterTable, AMalformedLineIsNamedByItsNumber) {
     for (const auto& [row, why] : cases) {
         kiwaro::testing::TempAppFolder folder;
         const auto file = WriteTable(folder, std::string("# header\n") + row);
-        try {
-            CharacterTable table(file);
-            ADD_FAILURE() << "accepted: " << row;
-        } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().contains(QStringLiteral("line 2"))) << f.what();
-            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
-        }
+        ExpectRefused([&] { CharacterTable table(file); }, "line 2", row);
+        ExpectRefused([&] { CharacterTable table(file); }, why, row);
     }
 }
 
@@ -155,12 +161,7 @@ TEST(StrokeData, ADamagedFileIsRefused) {
     };
     for (const auto& [json, why] : cases) {
         std::ofstream(folder / "字.json") << json;
-        try {
-            ReadStrokes(folder.path(), QStringLiteral("字"));
-            ADD_FAILURE() << "accepted: " << json;
-        } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
-        }
+        ExpectRefused([&] { ReadStrokes(folder.path(), QStringLiteral("字")); }, why, json);
     }
 }
 
@@ -191,12 +192,7 @@ TEST(StrokeOrders, AWrongCorrectionIsRefused) {
     for (const auto& [text, why] : files) {
         kiwaro::testing::TempAppFolder folder;
         std::ofstream(folder / "order.tsv") << text;
-        try {
-            StrokeOrders orders(folder / "order.tsv");
-            ADD_FAILURE() << "accepted: " << text;
-        } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
-        }
+        ExpectRefused([&] { StrokeOrders orders(folder / "order.tsv"); }, why, text);
     }
     // An order that does not name each stroke once: too few, too many, one twice, one out of range.
     for (const char* order : {"0", "0 1 1", "1 1", "0 2"}) {
