@@ -109,6 +109,7 @@ CharacterTable::CharacterTable(const std::filesystem::path& file) {
         line.text = row;
         if (line.character.toUcs4().size() != 1) bad(QStringLiteral("the first field must be one character"));
         line.number = number;
+        if (line.reading.contains(QLatin1Char(' '))) bad(QStringLiteral("the reading must be one syllable without 儿化"));
         Syllable headline;
         try {
             headline = ParseSyllable(line.reading);

@@ -113,7 +113,7 @@ TEST(CharacterTable, AMalformedLineIsNamedByItsNumber) {
         {"米\tmǐ\tmi\t\t\t\t\n", "voice reading"},
         {"米\tmǐ3\tmi3\t\t\t\t\n", "not a pinyin syllable"},
         {"点\tdiǎnr\tdian3\t\t\t\t\n", "one syllable without 儿化"},
-        {"米\tmǐ fàn\tmi3\t\t\t\t\n", "not a pinyin syllable"},
+        {"米\tmǐ fàn\tmi3\t\t\t\t\n", "one syllable without 儿化"},
     };
     for (const auto& [row, why] : cases) {
         kiwaro::testing::TempAppFolder folder;
