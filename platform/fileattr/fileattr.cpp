@@ -30,18 +30,22 @@ bool IsHidden(const fs::path& file) {
     return (!name.empty() && name.front() == '.') || Listed(file);
 }
 
-void SetHidden(const fs::path& file) {
+bool SetHidden(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         throw Failure(QStringLiteral("File not found: %1").arg(QString::fromStdString(file.string())));
     }
-    if (IsHidden(file)) return;
+    if (IsHidden(file)) return true;
+    // A list written by hand may end without a line break: the name goes on a line of its own.
+    bool needsBreak = false;
+    if (std::ifstream in(HiddenList(file), std::ios::binary); in && in.seekg(-1, std::ios::end)) {
+        needsBreak = in.get() != '\n';
+    }
     std::ofstream out(HiddenList(file), std::ios::app | std::ios::binary);
+    if (needsBreak) out << '\n';
     out << file.filename().string() << '\n';
     out.flush();
-    if (!out) {
-        throw Failure(QStringLiteral("Cannot set the hidden attribute of %1").arg(QString::fromStdString(file.string())));
-    }
+    return static_cast<bool>(out);
 }
 
 bool IsOrdinaryFile(const fs::path& file) {
