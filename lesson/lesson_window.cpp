@@ -205,7 +205,7 @@ void LessonWindow::ShowSelectedMovie() {
         // A pack without this movie wrote no file: that is the failure the child sees.
         std::error_code error;
         if (!fs::remove(movie, error)) {
-            throw Failure(error ? QStringLiteral("无法删除文件 %1：%2").arg(Shown(movie), QString::fromLocal8Bit(error.message().c_str()))
+            throw Failure(error ? QStringLiteral("无法删除文件 %1：%2").arg(Shown(movie), QString::fromStdString(text::SystemErrorText(error.value())))
                                 : QStringLiteral("文件 %1 不存在：没有影片 %2").arg(Shown(movie), id));
         }
         Pack_.Release();

@@ -13,6 +13,8 @@ namespace kiwaro::shell {
 // with a description that names the file; the size is checked before the picture is decoded.
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+// Far above any photo a camera makes.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 128u * 1024 * 1024;
 QImage LoadPictureFile(const std::filesystem::path& file);
 
 class PictureBox : public QWidget {

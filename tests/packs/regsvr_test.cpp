@@ -100,7 +100,7 @@ TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {
     WriteBytes(registry, "progid\tbroken\n");
     run = Regsvr(Quoted(pack), registry);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("The object registry " + registry.string() + " is damaged: line 1"), std::string::npos)
+    EXPECT_NE(run.output.find("对象登记表 " + registry.string() + " 已损坏：第 1 行"), std::string::npos)
         << run.output;
     EXPECT_EQ(ReadBytes(registry), "progid\tbroken\n");  // others' entries are never dropped
 }
