@@ -74,8 +74,8 @@ std::string_view TemporaryFor(std::string_view entry) {
 }
 
 // Removes this writer's temporary files that a killed save left behind: ordinary files of this
-// user, named for a file that stands in the folder (or the one being written), and old enough
-// that no running save can still own them.
+// user, named for an ordinary file that stands in the folder (or the one being written), and old
+// enough that no running save can still own them.
 void RemoveStaleTemporaries(const fs::path& folder, const fs::path& file) {
     std::error_code ec;
     const auto now = std::chrono::system_clock::now();
@@ -88,7 +88,10 @@ void RemoveStaleTemporaries(const fs::path& folder, const fs::path& file) {
         const auto written = std::chrono::system_clock::from_time_t(own.st_mtime);
         if (now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
         struct stat named {};
-        if (target != file.filename().string() && ::lstat((folder / std::string(target)).c_str(), &named) != 0) continue;
+        if (target != file.filename().string() &&
+            (::lstat((folder / std::string(target)).c_str(), &named) != 0 || !S_ISREG(named.st_mode))) {
+            continue;
+        }
         ::unlink(it->path().c_str());
     }
 }

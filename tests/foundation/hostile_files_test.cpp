@@ -263,6 +263,7 @@ void Age(const fs::path& file, int seconds) {
 TEST(StaleTemporaries, KilledSavesAreClearedWhenTheFolderIsNextWritten) {
     TempAppFolder app;
     const fs::path config = app / "config";
+    fs::create_directory(config / "config");
     struct Leftover {
         const char* name;
         int age;
@@ -275,6 +276,7 @@ TEST(StaleTemporaries, KilledSavesAreClearedWhenTheFolderIsNextWritten) {
         {".bashrc.backup", 3600, false},      // no file "bashrc" here: not ours
         {".gone.ini.abcdef", 3600, false},    // names nothing in the folder
         {".qmt02.ini.ab", 3600, false},       // not the temporary pattern
+        {".config.backup", 3600, false},      // named for a folder, not a file the writer keeps
     };
     for (const Leftover& l : leftovers) {
         WriteBytes(config / l.name, "partial");

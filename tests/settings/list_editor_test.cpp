@@ -438,7 +438,7 @@ TEST_F(ListEditorTest, FailedRestoreIsReportedAndKeepsTheFileAndTheList) {
 
 TEST_F(ListEditorTest, DamagedLineShowsTheLinesBeforeAndNamesTheLine) {
     // The third line holds a byte that starts no GBK character.
-    WriteBytes(Config("qmt01.ini"), Gbk(QStringLiteral("101,一\r\n102,二\r\n")) + "103,\x80\r\n" + Gbk(QStringLiteral("104,四\r\n")));
+    WriteBytes(Config("qmt01.ini"), Gbk(QStringLiteral("101,一\r\n102,二\r\n")) + "103,\xff\r\n" + Gbk(QStringLiteral("104,四\r\n")));
     Open();
     PickGrade(1);
     EXPECT_EQ(Items(), (QStringList{QStringLiteral("101,一"), QStringLiteral("102,二")}));
