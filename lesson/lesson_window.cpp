@@ -188,6 +188,9 @@ void LessonWindow::Load() {
 
 void LessonWindow::Unload() {
     music_.CloseMusic();
+    // The grade's pack stayed loaded from one selection to the next; with the window it may go.
+    Pack_.Release();
+    com::FreeUnusedLibraries();
     // Grade 1 silences the voice of "返 回"; the others let it end over the menu.
     if (grade_.number == 1) sound::StopVoice();
 }

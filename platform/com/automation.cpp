@@ -39,20 +39,31 @@ ServerTable& Servers() {
 }
 
 // Unloads the lingering libraries that allow it now.
-void FreeUnusedLibraries(ServerTable& t) {
+void FreeUnused(ServerTable& t) {
     std::erase_if(t.lingering, [](const std::unique_ptr<LoadedServer>& s) { return s->canUnloadNow() == kOk; });
+}
+
+void Linger(LoadedServer* s) {
+    ServerTable& t = Servers();
+    std::lock_guard guard(t.lock);
+    t.lingering.emplace_back(s);
 }
 
 std::shared_ptr<LoadedServer> LoadServer(const fs::path& file) {
     ServerTable& t = Servers();
     std::lock_guard guard(t.lock);
     if (auto live = t.loaded[file].lock()) return live;
-    std::shared_ptr<LoadedServer> server(new LoadedServer(file), [](LoadedServer* s) {
-        ServerTable& t = Servers();
-        std::lock_guard guard(t.lock);
-        t.lingering.emplace_back(s);
-        FreeUnusedLibraries(t);
-    });
+    // A library whose last object went stays loaded until FreeUnusedLibraries: the next object
+    // of the same library, typically the next selection, then costs no load.
+    for (auto it = t.lingering.begin(); it != t.lingering.end(); ++it) {
+        if ((*it)->library->file() == file) {
+            std::shared_ptr<LoadedServer> again(it->release(), Linger);
+            t.lingering.erase(it);
+            t.loaded[file] = again;
+            return again;
+        }
+    }
+    std::shared_ptr<LoadedServer> server(new LoadedServer(file), Linger);
     t.loaded[file] = server;
     return server;
 }
@@ -130,5 +141,11 @@ Variant CallByName(Object& object, const QString& method, std::vector<Variant> a
 }
 
 Variant TextArgument(const QString& text) { return Variant(ToUtf16(text)); }
+
+void FreeUnusedLibraries() {
+    ServerTable& t = Servers();
+    std::lock_guard guard(t.lock);
+    FreeUnused(t);
+}
 
 }  // namespace kiwaro::com

@@ -12,7 +12,7 @@ class IDispatch;
 struct LoadedServer;
 
 // A created object's dispatch interface. Released on destruction or by Release(); its library
-// is unloaded once no object of it lives and the library allows it.
+// stays loaded until FreeUnusedLibraries finds no object of it alive.
 class Object {
 public:
     Object() = default;
@@ -38,5 +38,8 @@ Variant CallByName(Object& object, const QString& method, std::vector<Variant> a
 
 // An argument holding text, such as a movie id "101".
 Variant TextArgument(const QString& text);
+
+// Unloads the server libraries that have no live object and allow it.
+void FreeUnusedLibraries();
 
 }  // namespace kiwaro::com

@@ -194,7 +194,7 @@ TEST_F(Packs, DamagedServersAreRefusedOnCreation) {
     }
 }
 
-TEST_F(Packs, ALibraryStaysLoadedWhileItsObjectsLive) {
+TEST_F(Packs, ALibraryStaysLoadedUntilUnusedLibrariesAreFreed) {
     const fs::path library = fs::canonical(packs.pack(1));
     Object first = CreateObject("QMT01.hz1");
     Object second = CreateObject("QMT01.hz1");
@@ -205,8 +205,16 @@ TEST_F(Packs, ALibraryStaysLoadedWhileItsObjectsLive) {
     Object moved = std::move(second);
     EXPECT_TRUE(CallByName(moved, "SaveShz01", {TextArgument("102")}).IsEmpty());
     moved = Object();
-    EXPECT_FALSE(Loaded(library));
     EXPECT_THROW(CallByName(moved, "SaveShz01", {TextArgument("102")}), Failure);
+    // The next selection finds the library still there and uses it again.
+    EXPECT_TRUE(Loaded(library));
+    Object again = CreateObject("QMT01.hz1");
+    EXPECT_TRUE(CallByName(again, "SaveShz01", {TextArgument("103")}).IsEmpty());
+    FreeUnusedLibraries();
+    EXPECT_TRUE(Loaded(library));  // an object still lives
+    again.Release();
+    FreeUnusedLibraries();
+    EXPECT_FALSE(Loaded(library));
 }
 
 TEST(PackFiles, ExportOnlyTheFourEntryPointsAndNeedNoQt) {

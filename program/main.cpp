@@ -1,4 +1,5 @@
-// Mavelo, the Kiwaro program: it shows the main menu and ends when no window is loaded.
+// Mavelo, the Kiwaro program: it puts the windows together, shows the main menu and ends when no
+// window is loaded.
 #include <QApplication>
 
 #include "about/about.h"
