@@ -298,8 +298,8 @@ TEST_F(AboutTest, AFailedRestartIsTriedAgainByEveryPollWithoutAMessage) {
 }
 
 TEST_F(AboutTest, AFailedWriteWithNoEarlierFileLeavesTheWindowSilent) {
+    About& w = OpenFromMenu();  // the tune is written at the second start tick, after the skin
     BreakMusicFile();
-    About& w = OpenFromMenu();
     Run(2.0);
     EXPECT_FALSE(w.Timer2().Enabled());
     EXPECT_FALSE(fs::exists(MusicFile()));
