@@ -125,7 +125,6 @@ public:
         };
 
         auto* remark = MakeLabel(pic, "Label5", {6960, 5400, 3720, 915}, kRemark, false);
-        remark->setTextFormat(Qt::PlainText);
         remark->setWordWrap(true);
         remark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         remark->setFont(shell::ProgramFont(QStringLiteral("宋体"), 10.5, true));

@@ -15,6 +15,7 @@ void MusicPlayer::PrepareMusicFile(std::int16_t id) {
     const auto file = MusicFile();
     // Written again at every use: no need to wait for the disk.
     child::WriteResourceToFile(id, "MID", file, text::Durability::kScratch);  // a failed write shows up as a missing file below
+    // Hiding only tidies the folder's view: a list that cannot be updated stops no window.
     fileattr::SetHidden(file);
 }
 

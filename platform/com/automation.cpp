@@ -90,6 +90,8 @@ Object& Object::operator=(Object&& other) noexcept {
 
 Object::~Object() { Release(); }
 
+fs::path Object::ServerFile() const { return server_ ? server_->library->file() : fs::path(); }
+
 void Object::Release() {
     if (dispatch_) std::exchange(dispatch_, nullptr)->Release();
     server_.reset();

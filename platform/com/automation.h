@@ -1,6 +1,7 @@
 #pragma once
 // Creating an object by ProgID and calling its methods by name, for the windows.
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     ~Object();
     void Release();
     explicit operator bool() const { return dispatch_ != nullptr; }
+    // The library file the object was made from, as registered; empty for no object.
+    std::filesystem::path ServerFile() const;
 
 private:
     friend Object CreateObject(const QString& progId);

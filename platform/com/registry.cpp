@@ -1,6 +1,8 @@
 #include "platform/com/registry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,6 +170,30 @@ void Registry::Write(const fs::path& file) const {
         throw Error(FromErrno(result.error),
                     "无法写入对象登记表 " + file.string() + "：" + text::SystemErrorText(result.error));
     }
+}
+
+void Registry::Update(const fs::path& file, const std::function<void(Registry&)>& change) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    // The lock file stays: removing it would let a waiting writer lock a file no one else sees.
+    const fs::path lockFile = file.string() + ".lock";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        throw Error(FromErrno(err), "无法锁定对象注册表 " + file.string() + "（" + lockFile.string() + "）：" + std::strerror(err));
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }  // closing drops the lock
+    } unlock{fd};
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        throw Error(FromErrno(err), "无法锁定对象注册表 " + file.string() + "（" + lockFile.string() + "）：" + std::strerror(err));
+    }
+    Registry registry = Read(file);
+    change(registry);
+    registry.Write(file);
 }
 
 std::optional<Guid> Registry::ClassOfProgId(std::string_view progId) const {

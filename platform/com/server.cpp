@@ -145,10 +145,8 @@ fs::path LibraryFileOf(const void* address) {
 template <class Change>
 HResult ChangeRegistry(const Description& server, Change change) noexcept {
     try {
-        const fs::path location = Registry::Location();
-        Registry registry = Registry::Read(location);
-        change(registry, LibraryFileOf(&server));
-        registry.Write(location);
+        const fs::path file = LibraryFileOf(&server);
+        Registry::Update(Registry::Location(), [&](Registry& registry) { change(registry, file); });
         return kOk;
     } catch (const Error& e) {
         return e.code();

@@ -47,29 +47,22 @@ bool IsHidden(const fs::path& file) {
     return (!name.empty() && name.front() == '.') || Listed(file);
 }
 
-void SetHidden(const fs::path& file) {
+bool SetHidden(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         throw Failure(QStringLiteral("找不到文件 %1，无法把它设为隐藏").arg(Shown(file)));
     }
-    if (IsHidden(file)) return;
+    if (IsHidden(file)) return true;
     // The list is written anew and renamed into place: a link named ".hidden" is replaced, never
-    // appended to through.
+    // appended to through. A list that is no ordinary file is left as it is.
     std::string bytes;
     const text::OpenResult read = text::ReadRegularFile(HiddenList(file), kMaxHiddenListBytes, bytes);
-    if (!read.ok() && read.trouble != text::OpenTrouble::kMissing) {
-        throw Failure(QStringLiteral("无法把文件 %1 设为隐藏：%2 不是可读的普通文件").arg(Shown(file), Shown(HiddenList(file))),
-                      read.error);
-    }
+    if (!read.ok() && read.trouble != text::OpenTrouble::kMissing) return false;
+    // A list written by hand may end without a line break: the name goes on a line of its own.
     if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
     bytes += file.filename().string();
     bytes += '\n';
-    const text::SafeWriteResult result = text::WriteBytesSafely(HiddenList(file), bytes, text::Durability::kScratch);
-    if (!result.ok()) {
-        throw Failure(QStringLiteral("无法把文件 %1 设为隐藏：%2")
-                          .arg(Shown(file), QString::fromStdString(text::SystemErrorText(result.error))),
-                      result.error);
-    }
+    return text::WriteBytesSafely(HiddenList(file), bytes, text::Durability::kScratch).ok();
 }
 
 bool IsOrdinaryFile(const fs::path& file) {

@@ -55,6 +55,9 @@ void ReleaseCapture() {
 // ---- Label
 
 Label::Label(QWidget* parent, const QString& caption, bool autoSize) : QLabel(parent), autoSize_(autoSize) {
+    // Captions come from files and people too (the child's name): markup in them is just text,
+    // never a picture to load or a format to apply.
+    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     SetCaption(caption);

@@ -40,7 +40,7 @@ QFont ProgramFont(const QString& windowsName, double points, bool bold = false);
 void SetCapture(QWidget& control);
 void ReleaseCapture();
 
-// A transparent label; with auto-size on it grows to fit its caption.
+// A transparent label showing its caption as plain text; with auto-size on it grows to fit it.
 class Label : public QLabel {
 public:
     explicit Label(QWidget* parent, const QString& caption = {}, bool autoSize = true);

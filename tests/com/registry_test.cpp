@@ -11,6 +11,7 @@ namespace kiwaro::com {
 namespace {
 
 using kiwaro::testing::ReadBytes;
+using kiwaro::testing::ScopedEnv;
 using kiwaro::testing::TempAppFolder;
 using kiwaro::testing::WriteBytes;
 
@@ -26,20 +27,6 @@ Registry Sample(const fs::path& server) {
     r.SetProgId("QMT01.hz1", kClass);
     return r;
 }
-
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Registry, WritesAndReadsBackWhatRegistrationRecords) {
     TempAppFolder app(false);
@@ -138,7 +125,7 @@ TEST(Registry, LocationFollowsTheEnvironment) {
         ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
         EXPECT_EQ(Registry::Location(), "/cfg/kiwaro/registry");
     }
-    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", "/home/kid");
     EXPECT_EQ(Registry::Location(), "/home/kid/.config/kiwaro/registry");
 }

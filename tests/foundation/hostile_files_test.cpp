@@ -251,7 +251,7 @@ TEST_F(HostileFiles, HiddenListThatIsAFifoNeitherHangsNorIsReplaced) {
     ASSERT_EQ(::mkfifo((app_ / ".hidden").c_str(), 0600), 0);
     WriteBytes(app_ / "temp.mid", "music");
     EXPECT_FALSE(kiwaro::fileattr::IsHidden(app_ / "temp.mid"));
-    EXPECT_THROW(kiwaro::fileattr::SetHidden(app_ / "temp.mid"), Failure);
+    EXPECT_FALSE(kiwaro::fileattr::SetHidden(app_ / "temp.mid"));
     EXPECT_TRUE(fs::is_fifo(app_ / ".hidden"));
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/com/registry.h"
 #include "tests/packs/pack_folder.h"
@@ -103,6 +106,35 @@ TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {
     EXPECT_NE(run.output.find("对象登记表 " + registry.string() + " 已损坏：第 1 行"), std::string::npos)
         << run.output;
     EXPECT_EQ(ReadBytes(registry), "progid\tbroken\n");  // others' entries are never dropped
+}
+
+// Each run adds a class of its own; without the lock a run that read the file before another
+// wrote it put back the older content, and that registration was lost while both said success.
+TEST_F(RegsvrTool, ParallelRunsKeepEveryRegistration) {
+    constexpr int kRuns = 20;
+    const fs::path server = testing::FixtureFile("numbered.so");
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(registry);
+        const std::string command = "cd / && export KIWARO_REGISTRY='" + registry.string() +
+                                    "'; pids=''; for i in $(seq 1 " + std::to_string(kRuns) +
+                                    "); do FIXTURE_SERVER_NUMBER=$i '" + testing::RegsvrFile().string() + "' " +
+                                    Quoted(server) + " >/dev/null & pids=\"$pids $!\"; done; failed=0; " +
+                                    "for p in $pids; do wait $p || failed=1; done; exit $failed";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run failed in round " << round;
+        const Registry r = Registry::Read(registry);
+        ASSERT_EQ(r.ProgIds().size(), std::size_t{kRuns}) << "round " << round << ":\n" << ReadBytes(registry);
+        for (int i = 1; i <= kRuns; ++i) {
+            const auto id = r.ClassOfProgId("Fixture." + std::to_string(i));
+            ASSERT_TRUE(id) << "Fixture." << i << " lost in round " << round;
+            ASSERT_NE(r.FindClass(*id), nullptr);
+        }
+    }
+    // Nothing is left behind but the registry and its lock.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(app.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QMT03.so", "registry", "registry.lock"}));
 }
 
 TEST_F(RegsvrTool, UsageErrors) {

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -77,6 +78,46 @@ TEST_F(ShellTest, QtMessageBoxesShowTheStyleAndAnswerInChinese) {
         EXPECT_EQ(bare, c.buttons) << "style " << c.style;
         EXPECT_EQ(text, QStringLiteral("确定要保存吗？"));
         EXPECT_EQ(title, QStringLiteral("确认保存"));
+    }
+}
+
+// A description quoting a file's name or content shows it as it is: no markup, no picture loaded.
+TEST_F(ShellTest, QtMessageBoxShowsMarkupAsPlainText) {
+    auto qt = MakeQtDialogs();
+    const QString text = QStringLiteral("系统发现错误\r\n\r\n图片文件 <img src=\"/a/picture.jpg\"><b>粗</b> 已损坏");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    WhenOpen<QMessageBox>([&](QMessageBox& box) {
+        format = box.textFormat();
+        shown = box.text();
+        box.accept();
+    });
+    qt->MessageBox(text, QStringLiteral("系统警告"), kIconCritical);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// The filter's entries as the dialog lists them: each pattern shown once.
+TEST_F(ShellTest, QtFileDialogListsEachPatternOnce) {
+    auto qt = MakeQtDialogs();
+    struct Case {
+        QString filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("图片文件(*.jpg)|*.jpg|"), {QStringLiteral("图片文件(*.jpg)")}},
+        {QStringLiteral("bmp文件|*.bmp|所有文件|*.*"), {QStringLiteral("bmp文件 (*.bmp)"), QStringLiteral("所有文件 (*.*)")}},
+    };
+    for (const Case& c : cases) {
+        QStringList filters;
+        WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+            filters = dialog.nameFilters();
+            dialog.reject();
+        });
+        FileDialogRequest request;
+        request.filter = c.filter;
+        EXPECT_FALSE(qt->FileDialog(request));
+        EXPECT_EQ(filters, c.shown) << c.filter.toStdString();
     }
 }
 
