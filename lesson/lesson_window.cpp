@@ -232,7 +232,8 @@ void LessonWindow::ShowSelectedMovie() {
         std::error_code error;
         if (!fs::remove(movie, error)) {
             if (error) {
-                throw Failure(QStringLiteral("无法删除文件 %1：%2").arg(Shown(movie), QString::fromLocal8Bit(error.message().c_str())));
+                throw Failure(QStringLiteral("无法删除文件 %1：%2")
+                                  .arg(Shown(movie), QString::fromStdString(text::SystemErrorText(error.value()))));
             }
             throw Failure(MissingMovie(movie, id, Pack_.ServerFile()));
         }

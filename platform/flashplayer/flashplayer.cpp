@@ -1,7 +1,5 @@
 #include "platform/flashplayer/flashplayer.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/playback.h"
 #include "platform/swf/swf.h"
+#include "platform/text/regular_file.h"
 
 namespace kiwaro::flashplayer {
 namespace {
@@ -25,13 +24,13 @@ double Rate(const Playback& playback) {
 }
 
 std::unique_ptr<Playback> Load(const QString& path) {
-    QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > swf::kMaxMovieBytes) return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray bytes = file.readAll();
+    if (path.isEmpty()) return nullptr;
+    // Only an ordinary file of a movie's size: a FIFO or a device at the name must not hang or
+    // flood the window.
+    std::string bytes;
+    if (!text::ReadRegularFile(path.toStdString(), swf::kMaxMovieBytes, bytes).ok()) return nullptr;
     try {
-        return std::make_unique<Playback>(swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size()))));
+        return std::make_unique<Playback>(swf::Read(std::as_bytes(std::span(bytes.data(), bytes.size()))));
     } catch (const std::exception&) {
         return nullptr;  // not a movie: the area stays empty, as for a folder
     }

@@ -99,9 +99,9 @@ public:
     void Load() override {
         shell::Trap([this] {
             shell::CentrePanel(*this);
-            // The skin file is written once; a file that is there is never examined or replaced.
+            // The skin file is written when it is missing; one that does not load is repaired by ApplySkin.
             const auto skinFile = child::ApplicationFolder() / "skin.skn";
-            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(101, "SKIN", skinFile);
+            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(shell::kSkinResourceId, "SKIN", skinFile);
             shell::ApplySkin(*this);
             ad_->StartAdPanel(QString());
         });

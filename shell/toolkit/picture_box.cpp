@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/failure/failure.h"
+#include "platform/text/textfile.h"
 #include "shell/toolkit/controls.h"
 #include "shell/toolkit/picture_box.h"
 
@@ -27,6 +32,17 @@ const char* FormatOf(const QByteArray& head) {
 }
 
 double Px(double twips) { return twips / kTwipsPerPixel; }
+
+// Why a save failed, for a parent: the folder first, then what the system said.
+QString WriteTrouble(const std::filesystem::path& file) {
+    const int error = errno;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return QStringLiteral("文件夹不存在，请换一个文件夹");
+    if (::access(folder.c_str(), W_OK) != 0) return QStringLiteral("没有权限在这个文件夹里保存，请换一个文件夹");
+    if (error != 0) return QString::fromStdString(text::SystemErrorText(error));
+    return QStringLiteral("磁盘已满或无法写入");
+}
 
 // Whether the JPEG's frame is progressive: its decoder keeps every coefficient of the whole
 // picture, so scaling while decoding saves no memory. Walks the segments up to the frame
@@ -57,9 +73,15 @@ bool IsProgressiveJpeg(QFile& in) {
 }  // namespace
 
 QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto) {
-    QFile in(Shown(file));
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw Failure(QStringLiteral("无法打开图片文件 %1：%2").arg(Shown(file), in.errorString()));
+    const text::OpenResult opened = text::OpenRegularFile(file, kMaxPictureFileBytes);
+    if (!opened.ok()) {
+        throw Failure(QStringLiteral("无法打开图片文件：%1").arg(text::ReadTroubleText(opened, file, kMaxPictureFileBytes)),
+                      opened.error);
+    }
+    QFile in;
+    if (!in.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        throw Failure(QStringLiteral("无法打开图片文件 %1").arg(Shown(file)));
     }
     const char* format = FormatOf(in.peek(8));
     if (format == nullptr) {
@@ -86,7 +108,7 @@ QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto) {
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        throw Failure(QStringLiteral("图片文件 %1 已损坏，无法读取：%2").arg(Shown(file), reader.errorString()));
+        throw Failure(QStringLiteral("图片文件 %1 已损坏，无法读取：图片数据无法解码，请换一张图片").arg(Shown(file)));
     }
     return image;
 }
@@ -183,17 +205,25 @@ QImage PictureBox::Image() const {
 }
 
 void PictureBox::SavePicture(const std::filesystem::path& file) const {
+    // Only an ordinary file is replaced: a FIFO or a device at the chosen name is not a picture.
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        throw Failure(QStringLiteral("无法保存到 %1：它不是普通文件（是文件夹、设备或管道），请换一个文件名").arg(Shown(file)),
+                      EINVAL);
+    }
     // The old file stays whole until the new one is complete.
     QSaveFile out(Shown(file));
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly)) {
-        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), out.errorString()));
+        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), WriteTrouble(file)));
     }
     QImageWriter writer(&out, "bmp");
     if (!writer.write(Image().convertToFormat(QImage::Format_RGB888))) {
+        const QString why = WriteTrouble(file);
         out.cancelWriting();
-        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), writer.errorString()));
+        throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), why));
     }
-    if (!out.commit()) throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), out.errorString()));
+    if (!out.commit()) throw Failure(QStringLiteral("无法写入文件 %1：%2").arg(Shown(file), WriteTrouble(file)));
 }
 
 void PictureBox::SetPositionTwips(double left, double top) {

@@ -19,6 +19,8 @@ inline constexpr int kMaxPictureSide = 8192;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
 inline constexpr int kMaxScaledPictureSide = 65500;
 inline constexpr qint64 kMaxScaledPicturePixels = 256 * 1024 * 1024;
+// Far above any photo a camera makes.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 128u * 1024 * 1024;
 QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto = QSize());
 
 class PictureBox : public QWidget {

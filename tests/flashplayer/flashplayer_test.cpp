@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -402,7 +403,12 @@ TEST_F(FlashPlayerTest, PathWithoutAMovieClearsTheArea) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(damaged.data()), static_cast<qint64>(damaged.size()));
     }
-    const QString paths[] = {dir_.path(), dir_.filePath(QStringLiteral("missing.swf")), text, cut, QString()};
+    // Neither a FIFO nor a device may hang or flood the window.
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.swf"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString zero = dir_.filePath(QStringLiteral("zero.swf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString paths[] = {dir_.path(), dir_.filePath(QStringLiteral("missing.swf")), text, cut, fifo, zero, QString()};
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         auto v = Show(movie);

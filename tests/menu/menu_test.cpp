@@ -77,12 +77,27 @@ TEST_F(MenuTest, FirstStartWritesTheSkinFromTheResource) {
     EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
 }
 
-TEST_F(MenuTest, DamagedSkinIsLeftAloneAndReported) {
-    WriteBytes(SkinFile(), "not a skin");
+TEST_F(MenuTest, DamagedSkinIsWrittenAgainFromTheResource) {
+    // Cut to nothing by a full disk, or some other file's bytes.
+    for (const std::string& damaged : {std::string(), std::string("not a skin")}) {
+        SCOPED_TRACE(damaged.size());
+        WriteBytes(SkinFile(), damaged);
+        dialogs().ClearLog();
+        ShowWindow(QStringLiteral("Word"));
+        EXPECT_EQ(ReadBytes(SkinFile()), ResourceBytes("SKIN", 101));
+        EXPECT_TRUE(dialogs().shown().empty());
+        EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
+        UnloadWindow(QStringLiteral("Word"));
+    }
+}
+
+TEST_F(MenuTest, SkinThatCannotBeWrittenAgainIsReported) {
+    // A folder at the name can be neither loaded nor replaced.
+    fs::create_directories(SkinFile() / "inside");
     ShowWindow(QStringLiteral("Word"));
-    EXPECT_EQ(ReadBytes(SkinFile()), "not a skin");
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn")));
     // The menu works all the same.
     Command(1)->click();
     EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);

@@ -73,13 +73,13 @@ TEST_F(RegsvrTool, RefusesWhatIsNoSelfRegisteringServer) {
     WriteBytes(app / "cut.so", real.substr(0, 2000));
     WriteBytes(registry, "# untouched\n");
     const std::pair<fs::path, std::string> cases[] = {
-        {testing::FixtureFile("no_marker.so"), "carries no version information, so it is not a self-registering server"},
-        {testing::FixtureFile("wrong_marker.so"), "is not marked self-registering: its version information has no OLESelfRegister entry"},
-        {testing::FixtureFile("no_export.so"), "has no entry point DllRegisterServer"},
-        {app / "text.so", "text.so is not a library"},
-        {app / "cut.so", "cut.so is a damaged library"},
-        {app / "none.so", "none.so is missing"},
-        {app.path(), "is not a library"},
+        {testing::FixtureFile("no_marker.so"), "没有版本信息，不是自登记的服务器"},
+        {testing::FixtureFile("wrong_marker.so"), "没有自登记标记（版本信息里没有 OLESelfRegister）"},
+        {testing::FixtureFile("no_export.so"), "缺少入口 DllRegisterServer"},
+        {app / "text.so", "text.so 不是程序库"},
+        {app / "cut.so", "cut.so 已损坏"},
+        {app / "none.so", "none.so，请重新安装程序"},
+        {app.path(), " 不是程序库"},
     };
     for (const auto& [file, message] : cases) {
         const ToolRun run = Regsvr(Quoted(file), registry);
@@ -95,15 +95,15 @@ TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {
     const fs::path blocked = app / "blocker/registry";
     ToolRun run = Regsvr(Quoted(pack), blocked);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("DllRegisterServer of " + fs::canonical(pack).string() + " failed: cannot update the object registry " +
-                              blocked.string() + ": Not a directory"),
+    EXPECT_NE(run.output.find("程序库 " + fs::canonical(pack).string() + " 的 DllRegisterServer 失败：无法更新对象登记表 " +
+                              blocked.string() + "：路径中有一段不是文件夹"),
               std::string::npos)
         << run.output;
 
     WriteBytes(registry, "progid\tbroken\n");
     run = Regsvr(Quoted(pack), registry);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("The object registry " + registry.string() + " is damaged: line 1"), std::string::npos)
+    EXPECT_NE(run.output.find("对象登记表 " + registry.string() + " 已损坏：第 1 行"), std::string::npos)
         << run.output;
     EXPECT_EQ(ReadBytes(registry), "progid\tbroken\n");  // others' entries are never dropped
 }

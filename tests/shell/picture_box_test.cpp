@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include "platform/failure/failure.h"
 #include "qt_app.h"
@@ -72,6 +73,57 @@ TEST_F(ShellTest, SavingWhereNothingCanBeWrittenFailsAndKeepsTheOldFile) {
     pad.SetPicture(Grid());
     EXPECT_THROW(pad.SavePicture(app() / "missing" / "pad.bmp"), Failure);
     EXPECT_FALSE(fs::exists(app() / "missing"));
+}
+
+// What stands at the chosen name when it is not an ordinary file.
+enum class NotAFile { kFifo, kDevice, kFolder };
+
+fs::path MakeNotAFile(NotAFile kind, const fs::path& file) {
+    switch (kind) {
+        case NotAFile::kFifo: EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+        case NotAFile::kDevice: fs::create_symlink("/dev/zero", file); break;
+        case NotAFile::kFolder: fs::create_directories(file / "inside"); break;
+    }
+    return file;
+}
+
+TEST_F(ShellTest, SavingOverAFifoADeviceOrAFolderIsRefusedAndLeavesItAlone) {
+    PictureBox pad;
+    pad.SetPicture(Grid());
+    const struct {
+        const char* name;
+        NotAFile kind;
+    } cases[] = {{"FIFO", NotAFile::kFifo}, {"link to a device", NotAFile::kDevice}, {"folder", NotAFile::kFolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = MakeNotAFile(c.kind, app() / "pad.bmp");
+        const auto before = fs::symlink_status(file).type();
+        try {
+            pad.SavePicture(file);
+            ADD_FAILURE() << "saved over a " << c.name;
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("pad.bmp"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QStringLiteral("不是普通文件"))) << f.what();
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << "replaced";
+        fs::remove_all(file);
+    }
+    pad.SavePicture(app() / "pad.bmp");  // a new name is fine
+    EXPECT_TRUE(fs::is_regular_file(app() / "pad.bmp"));
+}
+
+TEST_F(ShellTest, PhotoThatIsAFifoADeviceOrAFolderIsRefusedAtOnce) {
+    for (const NotAFile kind : {NotAFile::kFifo, NotAFile::kDevice, NotAFile::kFolder}) {
+        const fs::path file = MakeNotAFile(kind, app() / "photo.jpg");
+        try {
+            LoadPictureFile(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("无法打开图片文件"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QStringLiteral("photo.jpg"))) << f.what();
+        }
+        fs::remove_all(file);
+    }
 }
 
 TEST_F(ShellTest, LoadsJpegGifAndBmpByTheirContent) {
