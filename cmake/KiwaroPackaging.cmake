@@ -12,7 +12,7 @@ endforeach()
 # file an older version put there is still known. Declared after every other install rule, so
 # that it runs last; the config files are laid by their own rule and are not listed.
 install(CODE [[
-  set(app "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  get_filename_component(app "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
   set(manifest "${app}/installed-files.txt")
   set(names "")
   if(EXISTS "${manifest}")
