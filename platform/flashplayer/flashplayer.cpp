@@ -1,5 +1,6 @@
 #include "platform/flashplayer/flashplayer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -30,10 +31,16 @@ std::unique_ptr<Playback> Load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     const QByteArray bytes = file.readAll();
+    swf::Movie movie;
     try {
-        return std::make_unique<Playback>(swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size()))));
+        movie = swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size())));
     } catch (const std::exception&) {
         return nullptr;  // not a movie: the area stays empty, as for a folder
+    }
+    try {
+        return std::make_unique<Playback>(std::move(movie));
+    } catch (const Failure& refused) {
+        throw Failure(QStringLiteral("无法播放影片 %1：%2").arg(QDir::toNativeSeparators(path), refused.description()));
     }
 }
 
@@ -53,6 +60,7 @@ void FlashPlayer::SetMovie(const QString& path) {
     path_ = path;
     timer_.stop();
     playback_.reset();  // its sounds stop with it
+    update();
     playback_ = Load(path);
     if (playback_) {
         started_ms_ = NowMs();
