@@ -12,7 +12,7 @@ inline constexpr int kMaxPageElements = 1500;   // start tags
 inline constexpr int kMaxPageDepth = 48;        // open elements, counting the table and row a cell may imply
 inline constexpr int kMaxPageTableParts = 18;   // open tables, rows and cells: six tables nested
 inline constexpr int kMaxPageCells = 400;       // table cells in all
-inline constexpr qsizetype kMaxPageText = 32768;  // characters of text and style sheets
+inline constexpr qsizetype kMaxPageText = 16384;  // characters of text and style sheets
 
 // The page rewritten as well-formed markup the document's parser cannot read deeper than we
 // counted: every tag rebuilt from what was recognised, every element closed where it ends,
