@@ -32,7 +32,6 @@ QString Notice() {
 shell::Label* MakeParagraph(QWidget& panel, const char* name, const Twips& place, const char* text) {
     auto* label = new shell::Label(&panel, QString(), false);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(shell::ProgramFont(QStringLiteral("楷体_GB2312"), 14.25, true));

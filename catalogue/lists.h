@@ -20,11 +20,15 @@ void ReadLessonList(const Grade& grade, const std::function<void(const QString& 
 // The editor's line reading: each line without leading and trailing spaces.
 QStringList ReadListLines(const Grade& grade);
 QStringList ReadListLines(const std::filesystem::path& file);
+// The same line by line: the lines before a damaged one stay appended when the Failure naming
+// that line is thrown.
+void ReadListLines(const std::filesystem::path& file, const std::function<void(const QString&)>& append);
 
 // The editor's line writing: every item and a line break, the last one included; crash-safe.
 void WriteListLines(const std::filesystem::path& file, const QStringList& items);
 
-// Writes the grade's default list resource over its list file; the result is not reported.
+// Writes the grade's default list resource over its list file, crash-safely. Throws Failure when
+// it could not: the old file then stays as it was.
 void RestoreDefaultList(const Grade& grade);
 
 }  // namespace kiwaro

@@ -1,6 +1,9 @@
 #include "lesson/lesson_window.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <optional>
 #include <system_error>
 
@@ -61,6 +64,24 @@ QString FirstCharacter(const QString& answer) {
     return answer.left(units);
 }
 
+// The user's pictures folder, or the home folder when there is none.
+QString DrawingsFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+// A pack writes beside itself: one registered from another folder (another copy of the program)
+// writes where this window never looks, and the parent needs to know which file that is.
+QString MissingMovie(const fs::path& movie, const QString& id, const fs::path& pack) {
+    const fs::path written = pack.parent_path() / movie.filename();
+    std::error_code error;
+    if (pack.empty() || fs::equivalent(pack.parent_path(), movie.parent_path(), error)) {
+        return QStringLiteral("文件 %1 不存在：没有影片 %2").arg(Shown(movie), id);
+    }
+    return QStringLiteral("文件 %1 不存在：登记的影片包是另一个文件夹里的 %2，它把影片 %3 写到了 %4")
+        .arg(Shown(movie), Shown(pack), id, Shown(written));
+}
+
 }  // namespace
 
 LessonWindow::LessonWindow(const Grade& grade)
@@ -111,13 +132,15 @@ LessonWindow::LessonWindow(const Grade& grade)
     Command6_->onClick = [this] { SavePad(); };
 
     // The focus box lies beneath the photo: it only takes the focus away from a hover button.
-    Text1_ = new shell::TextBox(&pic, false);
+    Text1_ = new shell::FocusBox(&pic);
     Text1_->setObjectName(QStringLiteral("Text1"));
     shell::Place(*Text1_, {6720, 7080, 615, 270});
 
     Picture1_ = new shell::PictureBox(&pic);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
     Picture1_->SetAutoSize(false);
+    // A photo of any size shows whole: scaled to fit the box, proportions kept, centred.
+    Picture1_->SetFit(true);
     Picture1_->setToolTip(QStringLiteral("大头贴"));
     Picture1_->SetBorder(true);
     shell::Place(*Picture1_, {6330, 6600, 1500, 1200});
@@ -188,6 +211,9 @@ void LessonWindow::Load() {
 
 void LessonWindow::Unload() {
     music_.CloseMusic();
+    // The grade's pack stayed loaded from one selection to the next; with the window it may go.
+    Pack_.Release();
+    com::FreeUnusedLibraries();
     // Grade 1 silences the voice of "返 回"; the others let it end over the menu.
     if (grade_.number == 1) sound::StopVoice();
 }
@@ -211,8 +237,11 @@ void LessonWindow::ShowSelectedMovie() {
         // A pack without this movie wrote no file: that is the failure the child sees.
         std::error_code error;
         if (!fs::remove(movie, error)) {
-            throw Failure(error ? QStringLiteral("无法删除文件 %1：%2").arg(Shown(movie), QString::fromLocal8Bit(error.message().c_str()))
-                                : QStringLiteral("文件 %1 不存在：没有影片 %2").arg(Shown(movie), id));
+            if (error) {
+                throw Failure(QStringLiteral("无法删除文件 %1：%2")
+                                  .arg(Shown(movie), QString::fromStdString(text::SystemErrorText(error.value()))));
+            }
+            throw Failure(MissingMovie(movie, id, Pack_.ServerFile()));
         }
         Pack_.Release();
         ClearPad();
@@ -285,7 +314,11 @@ void LessonWindow::ClearPad() { MainPic_->Cls(); }
 
 void LessonWindow::SavePad() {
     CommonDialog1_.Filter = QStringLiteral("bmp文件|*.bmp|所有文件|*.*");
+    // Not the working folder, which is the program's own: a drawing kept there goes with it.
+    CommonDialog1_.InitDir = DrawingsFolder();
     if (!CommonDialog1_.ShowSave() || CommonDialog1_.FileName.isEmpty()) return;
+    // A bare name gets the extension that lets the family's programs open the drawing.
+    if (QFileInfo(CommonDialog1_.FileName).suffix().isEmpty()) CommonDialog1_.FileName += QStringLiteral(".bmp");
     shell::Trap([this] { MainPic_->SavePicture(PathOf(CommonDialog1_.FileName)); });
 }
 

@@ -49,7 +49,8 @@ constexpr VarType kWordIdParameter[] = {VarType::kInt16};
 // does not hold, or a folder it cannot write, leaves no new file. The result is always empty.
 void SaveMovie(std::span<const Variant> args, Variant& result) {
     const std::int16_t wordId = *args[0].get<std::int16_t>();
-    kiwaro::child::WriteResourceToFile(wordId, "CUSTOM", kiwaro::child::ModuleFolder() / "temp.swf");
+    kiwaro::child::WriteResourceToFile(wordId, "CUSTOM", kiwaro::child::ModuleFolder() / "temp.swf",
+                                       kiwaro::text::Durability::kScratch);
     result = Variant();
 }
 

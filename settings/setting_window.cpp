@@ -125,7 +125,6 @@ public:
         };
 
         auto* remark = MakeLabel(pic, "Label5", {6960, 5400, 3720, 915}, kRemark, false);
-        remark->setTextFormat(Qt::PlainText);
         remark->setWordWrap(true);
         remark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         remark->setFont(shell::ProgramFont(QStringLiteral("宋体"), 10.5, true));
@@ -163,10 +162,11 @@ private:
         LoadList();
     }
 
-    // Lines appear as the file holds them, each without its outer spaces; a blank line too.
+    // Lines appear as the file holds them, each without its outer spaces; a blank line too. The
+    // lines before a damaged one stay shown, and the box names the damaged line.
     void LoadList() {
         shell::Trap([this] {
-            for (const QString& line : ReadListLines(ConfigFile(CurrentListFile_))) List1_->AddItem(line);
+            ReadListLines(ConfigFile(CurrentListFile_), [this](const QString& line) { List1_->AddItem(line); });
         });
     }
 
@@ -242,8 +242,9 @@ private:
             if (!Confirmed(QStringLiteral("确认恢复默认配置？"), QStringLiteral("确认恢复"))) return;
             const Grade* grade = GradeTable::ByDisplayName(Combo1_->Text());
             if (!grade) return;
+            // A failed restore keeps both the file and the list on screen as they were.
+            RestoreDefaultList(*grade);
             List1_->Clear();
-            RestoreDefaultList(*grade);  // a failed write shows up when the file is read
             CurrentListFile_ = QString::fromLatin1(grade->listFileName);
             LoadList();
         });

@@ -1,4 +1,5 @@
 #include <QScreen>
+#include <new>
 
 #include "child/child.h"
 #include "child/error_box.h"
@@ -22,7 +23,15 @@ void CentrePanel(Window& window, QSize screenPixels) {
 }
 
 void ApplySkin(Window& window) {
-    window.Skin1().Load(child::ApplicationFolder() / "skin.skn");
+    const auto file = child::ApplicationFolder() / "skin.skn";
+    try {
+        window.Skin1().Load(file);
+    } catch (const Failure&) {
+        // A damaged skin (cut short by a full disk, say) is written again from the program's own
+        // copy; only when that does not load either is it a failure.
+        child::WriteResourceToFile(kSkinResourceId, "SKIN", file);
+        window.Skin1().Load(file);
+    }
     window.Skin1().Apply(window.Pic());
 }
 
@@ -32,8 +41,10 @@ bool Trap(const std::function<void()>& steps) {
         return true;
     } catch (const Failure& failure) {
         child::ShowErrorBox(failure.description());
+    } catch (const std::bad_alloc&) {
+        child::ShowErrorBox(QStringLiteral("内存不足，无法完成这一步。请关闭其他程序后再试"));
     } catch (const std::exception& error) {
-        child::ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        child::ShowErrorBox(QStringLiteral("程序内部出错：%1").arg(QString::fromLocal8Bit(error.what())));
     }
     return false;
 }

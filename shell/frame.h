@@ -2,6 +2,7 @@
 // Behaviours the windows share: centring the panel, the skin, the one trap of a handler, and the
 // hover-to-focus buttons.
 #include <QSize>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -16,7 +17,11 @@ class AnimatedPicture;
 void CentrePanel(Window& window);
 void CentrePanel(Window& window, QSize screenPixels);
 
+// The program's skin resource, "SKIN" 101.
+inline constexpr std::int16_t kSkinResourceId = 101;
+
 // Loads the application folder's "skin.skn" into the window's skin and applies it to the panel.
+// A skin that does not load is written again from the program's resource and loaded once more.
 void ApplySkin(Window& window);
 
 // A handler's trap: runs `steps`; the first failure shows the error box with its description and

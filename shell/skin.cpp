@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/failure/failure.h"
+#include "platform/text/textfile.h"
 #include "shell/skin.h"
 #include "shell/skin_bundle.h"
 
@@ -29,15 +30,11 @@ void Unregister(std::unique_ptr<QByteArray>& bundle) {
 
 void Skin::Load(const std::filesystem::path& file) {
     const QString name = QString::fromStdString(file.string());
-    QFile in(name);
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw Failure(QStringLiteral("无法打开皮肤文件 %1：%2").arg(name, in.errorString()));
-    }
-    if (in.size() > kMaxSkinBytes) throw Failure(QStringLiteral("皮肤文件 %1 已损坏：文件太大").arg(name));
-    auto bundle = std::make_unique<QByteArray>(in.readAll());
-    if (in.error() != QFileDevice::NoError) {
-        throw Failure(QStringLiteral("无法读取皮肤文件 %1：%2").arg(name, in.errorString()));
-    }
+    std::string bytes;
+    const text::OpenResult read = text::ReadRegularFile(file, kMaxSkinBytes, bytes);
+    if (!read.ok()) throw Failure(QStringLiteral("无法载入皮肤文件：%1").arg(text::ReadTroubleText(read, file, kMaxSkinBytes)), read.error);
+    auto bundle = std::make_unique<QByteArray>(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes = std::string();
     QString why;
     if (!CheckResourceBundle(*bundle, &why)) throw Failure(QStringLiteral("皮肤文件 %1 已损坏：%2").arg(name, why));
 

@@ -2,7 +2,9 @@
 // The frame every window shares: borderless, full screen, black, the program's icon and the
 // window's caption, holding one content panel `Pic` of 800 × 600 pixels (About's with a border).
 // A window derives from Window, owns its controls as members and handles their events.
+#include <QElapsedTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // For the desktop's double-click interval after showing, the window ignores mouse presses
+    // (and what follows them until release), so the rest of a double click that opened it acts
+    // on nothing beneath the pointer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class WindowRegistry;
@@ -41,6 +47,9 @@ private:
     Skin skin_;
     std::vector<QWidget*> focusOrder_;
     bool unloading_ = false;
+    QElapsedTimer shown_;
+    std::uint64_t shownAfterInput_ = 0;  // the desktop's time of the input that led to showing
+    Qt::MouseButtons ignoredButtons_;
 };
 
 // The program's icon, the same for every window.

@@ -13,7 +13,9 @@ std::filesystem::path MusicFile() { return child::ApplicationFolder() / "temp.mi
 
 void MusicPlayer::PrepareMusicFile(std::int16_t id) {
     const auto file = MusicFile();
-    child::WriteResourceToFile(id, "MID", file);  // a failed write shows up as a missing file below
+    // Written again at every use: no need to wait for the disk.
+    child::WriteResourceToFile(id, "MID", file, text::Durability::kScratch);  // a failed write shows up as a missing file below
+    // Hiding only tidies the folder's view: a list that cannot be updated stops no window.
     fileattr::SetHidden(file);
 }
 

@@ -10,7 +10,8 @@ namespace kiwaro::sound {
 
 class MusicPlayer {
 public:
-    // Writes the program's "MID" resource `id` to the music file and makes the file hidden.
+    // Writes the program's "MID" resource `id` to the music file and makes the file hidden (when
+    // the folder's list of hidden files can be updated; when it cannot, the file just shows).
     // Throws Failure when no music file exists afterwards; a failed write alone is not reported.
     void PrepareMusicFile(std::int16_t id);
     // Sets the music path, then closes, opens and plays the music file from its beginning.

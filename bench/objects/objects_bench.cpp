@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
             object.Release();
         });
         const Figures alone = Measure(rounds, [&] {
-            child::WriteResourceToFile(101, "CUSTOM", movie);
+            // As the pack writes it: a scratch file, not waited onto the disk.
+            child::WriteResourceToFile(101, "CUSTOM", movie, text::Durability::kScratch);
             ReadAll(movie);
             fs::remove(movie);
         });

@@ -2,7 +2,11 @@
 // the skin, building and centring a window, loading a photo, filling a list with a grade's
 // characters and walking its selection, and one picture-box stroke.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -31,6 +35,22 @@ void Measure(const char* what, int rounds, const std::function<void()>& body) {
     std::printf("%-44s median %8.3f ms   max %8.3f ms   (%d rounds)\n", what, ms[ms.size() / 2], ms.back(), rounds);
 }
 
+// Starts the peak below anew from the memory in use now.
+void ResetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// The process's highest resident memory since the last reset (VmHWM), in KiB.
+long PeakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +68,25 @@ int main(int argc, char** argv) {
     });
     const std::filesystem::path photo = std::filesystem::path(KIWARO_SOURCE) / "tests/shell/fixtures/photo.jpg";
     Measure("picture: load a 100 x 80 JPEG photo", 200, [&] { LoadPictureFile(photo); });
+    {
+        // A phone's photo of 50 M pixels, read to fit the lesson window's photo box, and the most
+        // resident memory those reads took beyond what was in use before them.
+        const QString phone = QDir::temp().filePath(QStringLiteral("kiwaro-bench-phone.jpg"));
+        {
+            QImage big(8160, 6120, QImage::Format_RGB32);
+            for (int y = 0; y < big.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+                for (int x = 0; x < big.width(); ++x) line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+            }
+            big.save(phone, "JPEG", 90);
+        }
+        ::malloc_trim(0);  // the photo's own pixels go back to the system, not to the reads below
+        ResetPeakResident();
+        const long before = PeakResidentKiB();
+        Measure("picture: load a 50 M pixel JPEG to fit 98 x 78", 5, [&] { LoadPictureFile(phone.toStdString(), QSize(98, 78)); });
+        std::printf("%-44s %8ld KiB more at the peak than before\n", "picture: memory of those loads", PeakResidentKiB() - before);
+        QFile::remove(phone);
+    }
 
     ListBox list;
     Measure("list: fill 600 characters", 30, [&] {

@@ -14,6 +14,9 @@ const modules = path.join(root, 'node_modules');
 
 // Records per grade; ids run from 101 upwards without gaps.
 const GRADE_SIZES = [349, 629, 575, 356, 390, 334];
+// The frequency list holds a few traditional characters that GBK also encodes; each gives its
+// place to a common simplified character chosen by a teacher for that grade, so no id moves.
+const REPLACED = { 於: '霜', 後: '驼' };
 // Characters whose place is fixed: grade, 0-based position in id order, character.
 const FIXED = [
   [1, 0, '一'], [1, 1, '二'], [1, 2, '三'], [1, 3, '十'], [1, 4, '木'], [1, 5, '禾'], [1, 6, '上'],
@@ -105,7 +108,13 @@ function buildGrades() {
     grades.push(slots);
   }
   if (next !== pool.length) throw new Error(`pool mismatch: used ${next} of ${pool.length}`);
-  return grades;
+  const used = new Set(grades.flat());
+  for (const [old, simplified] of Object.entries(REPLACED)) {
+    if (used.has(simplified)) throw new Error(`${simplified} is already in a list`);
+    if (!used.has(old)) throw new Error(`${old} is in no list: its replacement is not needed`);
+    if (strokeCount(simplified) === 0) throw new Error(`${simplified} has no stroke data`);
+  }
+  return grades.map((slots) => slots.map((ch) => REPLACED[ch] || ch));
 }
 
 function render(grade, slots, table) {

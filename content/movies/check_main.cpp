@@ -1,6 +1,8 @@
-// Checks built character movies: kiwaro_moviecheck --strokes <hanzi-writer-data> (<list.ini> <movies.manifest>)...
+// Checks built character movies:
+//   kiwaro_moviecheck --strokes <hanzi-writer-data> --stroke-order <file> (<list.ini> <movies.manifest>)...
 // Each manifest names a grade's movies ("CUSTOM <id> <file>"); the list says which character an id
-// shows, and the stroke data how many strokes it has. Prints every problem and a summary of sizes.
+// shows, and the stroke data with its corrections which strokes it has, in which order. Prints
+// every problem and a summary of sizes.
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -15,15 +17,17 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() < 4 || args[0] != QLatin1String("--strokes") || args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: kiwaro_moviecheck --strokes <folder> (<list.ini> <movies.manifest>)...\n");
+    if (args.size() < 6 || args[0] != QLatin1String("--strokes") || args[2] != QLatin1String("--stroke-order") ||
+        args.size() % 2 != 0) {
+        std::fprintf(stderr, "usage: kiwaro_moviecheck --strokes <folder> --stroke-order <file> (<list.ini> <movies.manifest>)...\n");
         return 2;
     }
     const std::filesystem::path strokes = args[1].toStdString();
     int movies = 0, bad = 0;
     qint64 smallest = -1, largest = 0, total = 0;
     try {
-        for (int a = 2; a < args.size(); a += 2) {
+        const kiwaro::movies::StrokeOrders orders(args[3].toStdString());
+        for (int a = 4; a < args.size(); a += 2) {
             std::map<int, QString> byId;
             for (const auto& e : kiwaro::movies::ReadDefaultList(args[a].toStdString())) byId[e.id] = e.character;
             QFile manifest(args[a + 1]);
@@ -33,7 +37,7 @@ int main(int argc, char** argv) {
                 const QStringList f = line.split(QLatin1Char(' '));
                 if (f.size() != 3 || !byId.contains(f[1].toInt())) throw kiwaro::Failure(QStringLiteral("Bad manifest line: %1").arg(line));
                 const QString& character = byId[f[1].toInt()];
-                const int count = static_cast<int>(kiwaro::movies::ReadStrokes(strokes, character).size());
+                const auto inOrder = kiwaro::movies::ReadStrokes(strokes, character, orders);
                 QFile movie(f[2]);
                 QStringList problems;
                 QByteArray bytes;
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
                     problems << QStringLiteral("missing");
                 } else {
                     bytes = movie.readAll();
-                    problems = kiwaro::movies::CheckMovie(std::as_bytes(std::span(bytes.constData(), bytes.size())), count);
+                    problems = kiwaro::movies::CheckMovie(std::as_bytes(std::span(bytes.constData(), bytes.size())), inOrder);
                 }
                 ++movies;
                 total += bytes.size();

@@ -1,6 +1,7 @@
 // Makes character movies at build time, one file <id>.swf per list entry asked for.
 //   kiwaro_moviec --list qmt01.ini --ids 101,102 --table characters.tsv --strokes <hanzi-writer-data>
-//                 --reading-font F --pinyin-font F --hanzi-font F --out <folder> [--cache <folder>]
+//                 --stroke-order stroke_order.tsv --reading-font F --pinyin-font F --hanzi-font F
+//                 --out <folder> [--cache <folder>]
 // A finished movie is kept in the content cache under a hash of everything that shapes it, so
 // other build folders and later runs copy it instead of making it again.
 #include <QCommandLineParser>
@@ -44,6 +45,7 @@ int Run(const QCommandLineParser& args) {
     const std::filesystem::path cacheFolder =
         args.isSet(QStringLiteral("cache")) ? std::filesystem::path(args.value(QStringLiteral("cache")).toStdString()) : DefaultCacheFolder();
     const CharacterTable table(args.value(QStringLiteral("table")).toStdString());
+    const StrokeOrders orders(args.value(QStringLiteral("stroke-order")).toStdString());
     const std::vector<ListEntry> entries = ReadDefaultList(args.value(QStringLiteral("list")).toStdString());
 
     QCryptographicHash common(QCryptographicHash::Sha256);
@@ -65,6 +67,9 @@ int Run(const QCommandLineParser& args) {
         key.addData(commonKey);
         key.addData(line.text.toUtf8());
         key.addData(StrokeFileBytes(strokes, entry->character));
+        if (const std::vector<int>* order = orders.For(entry->character)) {
+            for (const int stroke : *order) key.addData(QByteArray::number(stroke) + ' ');
+        }
         const QString name = QString::fromLatin1(key.result().toHex().left(40)) + QStringLiteral(".swf");
 
         QByteArray bytes;
@@ -74,7 +79,7 @@ int Run(const QCommandLineParser& args) {
             QStringList phrases{line.voice};
             for (const ExampleWord& w : line.words) phrases << NumberedPinyin(w.pinyin);
             swf::DefineSound voice = SpeakPhrases(phrases, 1, cacheFolder);
-            bytes = MovieBytes(ComposeMovie(line, ReadStrokes(strokes, entry->character), fonts, std::move(voice)));
+            bytes = MovieBytes(ComposeMovie(line, ReadStrokes(strokes, entry->character, orders), fonts, std::move(voice)));
             cache.Put(name, bytes);
         }
         WriteIfChanged(out / (std::to_string(id) + ".swf"), bytes);
@@ -88,11 +93,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    for (const char* option : {"list", "ids", "table", "strokes", "reading-font", "pinyin-font", "hanzi-font", "out", "cache"}) {
+    for (const char* option : {"list", "ids", "table", "strokes", "stroke-order", "reading-font", "pinyin-font", "hanzi-font", "out", "cache"}) {
         args.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     }
     args.process(app);
-    for (const char* required : {"list", "ids", "table", "strokes", "reading-font", "pinyin-font", "hanzi-font", "out"}) {
+    for (const char* required : {"list", "ids", "table", "strokes", "stroke-order", "reading-font", "pinyin-font", "hanzi-font", "out"}) {
         if (!args.isSet(QString::fromLatin1(required))) {
             std::fprintf(stderr, "kiwaro_moviec: --%s is required\n", required);
             return 2;

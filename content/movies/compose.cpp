@@ -41,12 +41,6 @@ constexpr double kMaskWidth = 190.0;
 
 QTransform PixelsToTwips() { return QTransform::fromScale(kTwips, kTwips); }
 
-QTransform UnitsToTwips() {
-    const QRectF box = CharacterBox();
-    const double s = box.width() / 1024.0;
-    return QTransform(s, 0, 0, s, box.left(), box.top()) * PixelsToTwips();
-}
-
 swf::ColorTransform Paint(swf::Rgba c) {
     swf::ColorTransform t;
     t.has_mult = true;
@@ -261,6 +255,12 @@ void AddStillPicture(Timeline& t, const CharacterLine& line, const Fonts& fonts)
 QRectF CharacterBox() {
     const double margin = kGrid.width() * 0.04;
     return kGrid.adjusted(margin, margin, -margin, -margin);
+}
+
+QTransform UnitsToTwips() {
+    const QRectF box = CharacterBox();
+    const double s = box.width() / 1024.0;
+    return QTransform(s, 0, 0, s, box.left(), box.top()) * PixelsToTwips();
 }
 
 swf::Movie ComposeMovie(const CharacterLine& line, const std::vector<Stroke>& strokes, const Fonts& fonts,

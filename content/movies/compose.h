@@ -5,6 +5,7 @@
 // photo, so everything lies at x >= 60 and above y = 300.
 #include <QRawFont>
 #include <QRectF>
+#include <QTransform>
 #include <vector>
 
 #include "content/movies/moviedata.h"
@@ -20,6 +21,8 @@ struct Fonts {
 
 // The square (stage pixels) that the character's 1024-unit box fills.
 QRectF CharacterBox();
+// From the stroke data's units to the stage's twips.
+QTransform UnitsToTwips();
 
 // The timeline (12 frames a second): the grid with a pale copy of the character for half a
 // second; then each stroke revealed along its median under a growing mask, in the highlight

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/failure/failure.h"
 #include "platform/text/gbk.h"
@@ -22,45 +23,83 @@ const QString kMarked[] = {QStringLiteral("āáǎà"), QStringLiteral("ēéěè"
                            QStringLiteral("ōóǒò"), QStringLiteral("ūúǔù"), QStringLiteral("ǖǘǚǜ")};
 const QString kPlain = QStringLiteral("aeiouü");
 
-// One syllable: "fàn" -> "fan4".
-QString NumberedSyllable(const QString& marked) {
-    QString plain = marked;
-    int tone = 5;
-    for (int v = 0; v < 6; ++v) {
-        for (int t = 0; t < 4; ++t) {
-            int at = plain.indexOf(kMarked[v][t]);
-            if (at >= 0) {
-                if (tone != 5) Fail(QStringLiteral("\"%1\" has two tone marks").arg(marked));
-                plain[at] = kPlain[v];
-                tone = t + 1;
-            }
-        }
-    }
-    static const QRegularExpression syllable(QStringLiteral("^[a-zü]{1,6}$"));
-    if (!syllable.match(plain).hasMatch()) Fail(QStringLiteral("\"%1\" is not a pinyin syllable").arg(marked));
-    return plain + QString::number(tone);
-}
-
-}  // namespace
-
-QString NumberedPinyin(const QString& marked) {
-    const QStringList syllables = marked.split(QLatin1Char(' '));
-    QStringList out;
-    for (const QString& s : syllables) out << NumberedSyllable(s);
-    return out.join(QLatin1Char(' '));
-}
-
-CharacterTable::CharacterTable(const std::filesystem::path& file) {
+// Calls take(row, line number, bad) for each line of a UTF-8 data file that is neither empty nor a
+// # comment; bad(why) throws a Failure that names the file and the line.
+template <typename Take>
+void ForEachDataLine(const std::filesystem::path& file, const QString& what, Take take) {
     QFile f(PathText(file));
-    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the character table %1").arg(PathText(file)));
+    if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot read the %1 %2").arg(what, PathText(file)));
     const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    static const QRegularExpression voice(QStringLiteral("^[a-zü]{1,6}[1-5]$"));
     for (int n = 0; n < rows.size(); ++n) {
         const QString& row = rows[n];
         if (row.isEmpty() || row.startsWith(QLatin1Char('#'))) continue;
         auto bad = [&](const QString& why) {
             Fail(QStringLiteral("%1 line %2: %3").arg(PathText(file)).arg(n + 1).arg(why));
         };
+        take(row, n + 1, bad);
+    }
+}
+
+}  // namespace
+
+Syllable ParseSyllable(const QString& marked) {
+    Syllable s;
+    s.sound = marked;
+    for (int v = 0; v < 6; ++v) {
+        for (int t = 0; t < 4; ++t) {
+            int at = s.sound.indexOf(kMarked[v][t]);
+            if (at >= 0) {
+                if (s.tone != 5) Fail(QStringLiteral("\"%1\" has two tone marks").arg(marked));
+                s.sound[at] = kPlain[v];
+                s.tone = t + 1;
+            }
+        }
+    }
+    static const QRegularExpression syllable(QStringLiteral("^[a-zü]{1,6}$"));
+    // "er" is a syllable of its own; any other syllable may take the r of 儿化.
+    if (s.sound.size() > 2 && s.sound.endsWith(QLatin1Char('r'))) {
+        s.sound.chop(1);
+        s.erhua = true;
+    }
+    if (!syllable.match(s.sound).hasMatch()) Fail(QStringLiteral("\"%1\" is not a pinyin syllable").arg(marked));
+    return s;
+}
+
+QString NumberedPinyin(const QString& marked) {
+    QStringList out;
+    for (const QString& part : marked.split(QLatin1Char(' '))) {
+        const Syllable s = ParseSyllable(part);
+        out << s.sound + QString::number(s.tone);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QStringList CharacterSyllables(const QString& word, const QString& pinyin) {
+    const QStringList syllables = pinyin.split(QLatin1Char(' '));
+    const QList<uint> characters = word.toUcs4();
+    constexpr uint kEr = 0x513f;  // 儿
+    QStringList out;
+    int next = 0;
+    bool open = false;  // the last syllable was 儿化 and has not met its 儿 yet
+    for (const uint c : characters) {
+        if (open && c == kEr) {
+            out << QString();
+            open = false;
+            continue;
+        }
+        if (open || next >= syllables.size()) break;
+        out << syllables[next];
+        open = ParseSyllable(syllables[next++]).erhua;
+    }
+    if (open || next != syllables.size() || out.size() != characters.size()) {
+        Fail(QStringLiteral("\"%1\" needs one pinyin syllable a character (a 儿化 syllable also covers its 儿)").arg(word));
+    }
+    return out;
+}
+
+CharacterTable::CharacterTable(const std::filesystem::path& file) {
+    static const QRegularExpression voice(QStringLiteral("^[a-zü]{1,6}[1-5]$"));
+    ForEachDataLine(file, QStringLiteral("character table"), [&](const QString& row, int number, auto bad) {
         const QStringList f7 = row.split(QLatin1Char('\t'));
         if (f7.size() != 7) bad(QStringLiteral("expected 7 tab-separated fields, found %1").arg(f7.size()));
         CharacterLine line;
@@ -69,29 +108,38 @@ CharacterTable::CharacterTable(const std::filesystem::path& file) {
         line.voice = f7[2];
         line.text = row;
         if (line.character.toUcs4().size() != 1) bad(QStringLiteral("the first field must be one character"));
+        line.number = number;
+        if (line.reading.contains(QLatin1Char(' '))) bad(QStringLiteral("the reading must be one syllable without 儿化"));
+        Syllable headline;
         try {
-            NumberedPinyin(line.reading);
+            headline = ParseSyllable(line.reading);
         } catch (const Failure& e) {
             bad(e.description());
         }
+        if (headline.erhua) bad(QStringLiteral("the reading must be one syllable without 儿化"));
         if (!voice.match(line.voice).hasMatch()) bad(QStringLiteral("the voice reading must be like \"mi3\""));
         for (int w = 3; w < 7; w += 2) {
             if (f7[w].isEmpty() != f7[w + 1].isEmpty()) bad(QStringLiteral("a word needs its pinyin"));
             if (f7[w].isEmpty()) continue;
             ExampleWord word{f7[w], f7[w + 1]};
-            QString numbered;
             try {
-                numbered = NumberedPinyin(word.pinyin);
+                CharacterSyllables(word.word, word.pinyin);
             } catch (const Failure& e) {
                 bad(e.description());
-            }
-            if (numbered.count(QLatin1Char(' ')) + 1 != word.word.toUcs4().size()) {
-                bad(QStringLiteral("\"%1\" needs one pinyin syllable a character").arg(word.word));
             }
             line.words.push_back(word);
         }
         lines_[line.character].push_back(line);
+    });
+}
+
+std::vector<const CharacterLine*> CharacterTable::All() const {
+    std::vector<const CharacterLine*> all;
+    for (const auto& [character, lines] : lines_) {
+        for (const CharacterLine& line : lines) all.push_back(&line);
     }
+    std::sort(all.begin(), all.end(), [](const CharacterLine* a, const CharacterLine* b) { return a->number < b->number; });
+    return all;
 }
 
 const CharacterLine& CharacterTable::For(const QString& character, int occurrence) const {
@@ -170,7 +218,27 @@ QPainterPath ParseOutline(const QString& d, const QString& character) {
 
 }  // namespace
 
-std::vector<Stroke> ReadStrokes(const std::filesystem::path& dataFolder, const QString& character) {
+StrokeOrders::StrokeOrders(const std::filesystem::path& file) {
+    ForEachDataLine(file, QStringLiteral("stroke orders"), [&](const QString& row, int, auto bad) {
+        const QStringList fields = row.split(QLatin1Char('\t'));
+        if (fields.size() != 2 || fields[0].toUcs4().size() != 1) bad(QStringLiteral("expected a character, a tab and stroke numbers"));
+        if (orders_.contains(fields[0])) bad(QStringLiteral("%1 stands twice").arg(fields[0]));
+        std::vector<int> order;
+        for (const QString& number : fields[1].split(QLatin1Char(' '))) {
+            bool ok = false;
+            order.push_back(number.toInt(&ok));
+            if (!ok || order.back() < 0) bad(QStringLiteral("\"%1\" is not a stroke number").arg(number));
+        }
+        orders_[fields[0]] = std::move(order);
+    });
+}
+
+const std::vector<int>* StrokeOrders::For(const QString& character) const {
+    auto it = orders_.find(character);
+    return it == orders_.end() ? nullptr : &it->second;
+}
+
+std::vector<Stroke> ReadStrokes(const std::filesystem::path& dataFolder, const QString& character, const StrokeOrders& orders) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(StrokeFileBytes(dataFolder, character), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -194,6 +262,18 @@ std::vector<Stroke> ReadStrokes(const std::filesystem::path& dataFolder, const Q
             Fail(QStringLiteral("The stroke data of %1 has an empty stroke %2").arg(character).arg(s + 1));
         }
         strokes.push_back(std::move(stroke));
+    }
+    if (const std::vector<int>* order = orders.For(character)) {
+        std::vector<int> sorted = *order;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (sorted.size() != strokes.size() || sorted[i] != static_cast<int>(i)) {
+                Fail(QStringLiteral("The stroke order of %1 must name each of its %2 strokes once").arg(character).arg(strokes.size()));
+            }
+        }
+        std::vector<Stroke> reordered;
+        for (const int index : *order) reordered.push_back(strokes[static_cast<std::size_t>(index)]);
+        strokes = std::move(reordered);
     }
     return strokes;
 }

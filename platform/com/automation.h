@@ -1,6 +1,7 @@
 #pragma once
 // Creating an object by ProgID and calling its methods by name, for the windows.
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,7 +13,7 @@ class IDispatch;
 struct LoadedServer;
 
 // A created object's dispatch interface. Released on destruction or by Release(); its library
-// is unloaded once no object of it lives and the library allows it.
+// stays loaded until FreeUnusedLibraries finds no object of it alive.
 class Object {
 public:
     Object() = default;
@@ -21,6 +22,8 @@ public:
     ~Object();
     void Release();
     explicit operator bool() const { return dispatch_ != nullptr; }
+    // The library file the object was made from, as registered; empty for no object.
+    std::filesystem::path ServerFile() const;
 
 private:
     friend Object CreateObject(const QString& progId);
@@ -38,5 +41,8 @@ Variant CallByName(Object& object, const QString& method, std::vector<Variant> a
 
 // An argument holding text, such as a movie id "101".
 Variant TextArgument(const QString& text);
+
+// Unloads the server libraries that have no live object and allow it.
+void FreeUnusedLibraries();
 
 }  // namespace kiwaro::com

@@ -12,21 +12,27 @@
 #include "platform/com/interfaces.h"
 #include "platform/com/registry.h"
 #include "platform/com/library_file.h"
+#include "platform/text/regular_file.h"
 
 namespace fs = std::filesystem;
 
 namespace kiwaro::com {
 namespace {
 
+// Far above any pack: the largest, with every movie of its grade, is tens of megabytes.
+constexpr std::uintmax_t kMostLibraryBytes = std::uintmax_t{1} << 30;
+
 // The file's bytes, mapped for reading (a pack is tens of megabytes; only its headers are read).
 class MappedFile {
 public:
     explicit MappedFile(const fs::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            const int err = errno;
-            throw Error(FromErrno(err), "Cannot read " + file.string() + ": " + std::strerror(err));
+        // Opened without blocking and only as an ordinary file: a FIFO at the name must not hang.
+        const text::OpenResult opened = text::OpenRegularFile(file, kMostLibraryBytes);
+        if (opened.trouble == text::OpenTrouble::kSystem || opened.trouble == text::OpenTrouble::kMissing) {
+            throw Error(FromErrno(opened.error), "无法读取库文件 " + file.string() + "：" + text::SystemErrorText(opened.error));
         }
+        if (!opened.ok()) return;  // no bytes: not a library
+        const int fd = opened.fd;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             size_ = static_cast<std::size_t>(st.st_size);
@@ -50,19 +56,17 @@ private:
 // What the file is, refusing one the loader must not be handed.
 LibraryFile Inspect(const fs::path& file) {
     const LibraryFile found = InspectLibraryFile(MappedFile(file).bytes());
-    if (found == LibraryFile::kNotALibrary) throw Error(kBadFormat, file.string() + " is not a library");
-    if (found == LibraryFile::kDamaged) throw Error(kBadFormat, file.string() + " is a damaged library");
+    if (found == LibraryFile::kNotALibrary) throw Error(kBadFormat, file.string() + " 不是程序库");
+    if (found == LibraryFile::kDamaged) throw Error(kBadFormat, "程序库 " + file.string() + " 已损坏");
     return found;
 }
 
 void CheckMarker(const fs::path& file) {
     switch (Inspect(file)) {
         case LibraryFile::kNotMarked:
-            throw Error(kBadFormat, file.string() + " is not marked self-registering: its version information has no "
-                                                    "OLESelfRegister entry");
+            throw Error(kBadFormat, "程序库 " + file.string() + " 没有自登记标记（版本信息里没有 OLESelfRegister）");
         case LibraryFile::kNoVersionNote:
-            throw Error(kBadFormat,
-                        file.string() + " carries no version information, so it is not a self-registering server");
+            throw Error(kBadFormat, "程序库 " + file.string() + " 没有版本信息，不是自登记的服务器");
         default: return;
     }
 }
@@ -71,20 +75,20 @@ void CheckMarker(const fs::path& file) {
 
 Library::Library(const fs::path& file) : file_(file), handle_(nullptr) {
     if (!file.is_absolute()) {
-        throw Error(kInvalidArgument, "Libraries are loaded by absolute path only, not " + file.string());
+        throw Error(kInvalidArgument, "程序库只按绝对路径载入，不能用 " + file.string());
     }
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        throw Error(kModuleNotFound, "The library " + file.string() + " is missing");
+        throw Error(kModuleNotFound, "找不到程序库 " + file.string() + "，请重新安装程序");
     }
     if (!fs::is_regular_file(file, ec)) {
-        throw Error(kBadFormat, file.string() + " is not a library");
+        throw Error(kBadFormat, file.string() + " 不是程序库");
     }
     Inspect(file);
     handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = ::dlerror();
-        throw Error(kBadFormat, "Cannot load the library " + file.string() + ": " + (why ? why : "unknown reason"));
+        throw Error(kBadFormat, "无法载入程序库 " + file.string() + "：" + (why ? why : "原因不明"));
     }
 }
 
@@ -96,7 +100,7 @@ void* Library::EntryPoint(const char* name) const {
     ::dlerror();
     void* entry = ::dlsym(handle_, name);
     if (entry == nullptr) {
-        throw Error(kExportNotFound, "The library " + file_.string() + " has no entry point " + name);
+        throw Error(kExportNotFound, "程序库 " + file_.string() + " 缺少入口 " + name);
     }
     return entry;
 }
@@ -114,14 +118,14 @@ void RegisterServerFile(const fs::path& file, bool unregister) {
         const bool registryFault = (static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80070000u || code == kRegistryDamaged;
         if (registryFault) {
             const fs::path location = Registry::Location();
-            why = "cannot update the object registry " + location.string() + ": " + why;
+            why = "无法更新对象登记表 " + location.string() + "：" + why;
             try {
                 Registry::Read(location);  // names the damaged line, if that is the fault
             } catch (const Error& e) {
                 why = e.what();
             }
         }
-        throw Error(code, std::string(entryName) + " of " + file.string() + " failed: " + why);
+        throw Error(code, "程序库 " + file.string() + " 的 " + entryName + " 失败：" + why);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/com/registry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,11 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/com/result.h"
+#include "platform/text/regular_file.h"
 #include "platform/text/safe_write.h"
 
 namespace fs = std::filesystem;
@@ -47,16 +48,16 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 }
 
 void CheckField(std::string_view what, std::string_view text) {
-    if (text.empty()) throw Error(kInvalidArgument, std::string(what) + " is empty");
+    if (text.empty()) throw Error(kInvalidArgument, std::string(what) + "是空的");
     if (text.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string_view::npos) {
-        throw Error(kInvalidArgument, std::string(what) + " holds a tab, a line break or a NUL: " + std::string(text));
+        throw Error(kInvalidArgument, std::string(what) + "含有制表符、换行或空字符：" + std::string(text));
     }
 }
 
 void CheckAbsolute(std::string_view what, const fs::path& path) {
     CheckField(what, path.native());
     if (!path.is_absolute()) {
-        throw Error(kInvalidArgument, std::string(what) + " is not an absolute path: " + path.string());
+        throw Error(kInvalidArgument, std::string(what) + "不是绝对路径：" + path.string());
     }
 }
 
@@ -81,22 +82,18 @@ fs::path Registry::Location() {
 }
 
 Registry Registry::Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        std::error_code ec;
-        if (!fs::exists(file, ec)) return {};
-        throw Error(FromErrno(err), "Cannot read the object registry " + file.string() + ": " + std::strerror(err));
-    }
     std::string bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMostBytes) {
-            throw Error(kRegistryDamaged, "The object registry " + file.string() + " is too large to be one");
-        }
+    const text::OpenResult read = text::ReadRegularFile(file, kMostBytes, bytes);
+    switch (read.trouble) {
+        case text::OpenTrouble::kNone: break;
+        case text::OpenTrouble::kMissing: return {};
+        case text::OpenTrouble::kNotOrdinary:
+            throw Error(kRegistryDamaged, "对象登记表 " + file.string() + " 不是普通文件（是文件夹、设备或管道）");
+        case text::OpenTrouble::kTooLarge:
+            throw Error(kRegistryDamaged, "对象登记表 " + file.string() + " 太大，已损坏");
+        case text::OpenTrouble::kSystem:
+            throw Error(FromErrno(read.error), "无法读取对象登记表 " + file.string() + "：" + text::SystemErrorText(read.error));
     }
-    if (in.bad()) throw Error(kFail, "Cannot read the object registry " + file.string());
     return Parse(bytes, file.string());
 }
 
@@ -112,16 +109,16 @@ Registry Registry::Parse(std::string_view bytes, const std::string& source) {
         if (line.empty() || line.front() == '#') continue;
         const auto fail = [&](const std::string& what) -> Error {
             return Error(kRegistryDamaged,
-                         "The object registry " + source + " is damaged: line " + std::to_string(lineNumber) + ": " + what);
+                         "对象登记表 " + source + " 已损坏：第 " + std::to_string(lineNumber) + " 行：" + what);
         };
         const std::vector<std::string_view> f = SplitTabs(line);
         const auto guid = [&](std::string_view text) {
             const std::optional<Guid> g = ParseGuid(text);
-            if (!g) throw fail("not an identifier: " + std::string(text));
+            if (!g) throw fail("不是标识符：" + std::string(text));
             return *g;
         };
         const auto expectFields = [&](std::size_t n) {
-            if (f.size() != n) throw fail("expected " + std::to_string(n) + " fields, found " + std::to_string(f.size()));
+            if (f.size() != n) throw fail("应有 " + std::to_string(n) + " 项，实有 " + std::to_string(f.size()) + " 项");
         };
         try {
             if (f[0] == "progid") {
@@ -137,7 +134,7 @@ Registry Registry::Parse(std::string_view bytes, const std::string& source) {
                 expectFields(5);
                 r.SetTypeLib(guid(f[1]), {std::string(f[2]), std::string(f[3]), fs::path(f[4])});
             } else {
-                throw fail("unknown record \"" + std::string(f[0].substr(0, 40)) + "\"");
+                throw fail("未知的记录“" + std::string(f[0].substr(0, 40)) + "”");
             }
         } catch (const Error& e) {
             if (e.code() == kRegistryDamaged) throw;
@@ -171,8 +168,32 @@ void Registry::Write(const fs::path& file) const {
     const text::SafeWriteResult result = text::WriteBytesSafely(file, Serialize());
     if (!result.ok()) {
         throw Error(FromErrno(result.error),
-                    "Cannot write the object registry " + file.string() + ": " + std::strerror(result.error));
+                    "无法写入对象登记表 " + file.string() + "：" + text::SystemErrorText(result.error));
     }
+}
+
+void Registry::Update(const fs::path& file, const std::function<void(Registry&)>& change) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    // The lock file stays: removing it would let a waiting writer lock a file no one else sees.
+    const fs::path lockFile = file.string() + ".lock";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        throw Error(FromErrno(err), "无法锁定对象注册表 " + file.string() + "（" + lockFile.string() + "）：" + std::strerror(err));
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }  // closing drops the lock
+    } unlock{fd};
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        throw Error(FromErrno(err), "无法锁定对象注册表 " + file.string() + "（" + lockFile.string() + "）：" + std::strerror(err));
+    }
+    Registry registry = Read(file);
+    change(registry);
+    registry.Write(file);
 }
 
 std::optional<Guid> Registry::ClassOfProgId(std::string_view progId) const {
@@ -198,27 +219,27 @@ const TypeLibEntry* Registry::FindTypeLib(const Guid& id) const {
 }
 
 void Registry::SetProgId(std::string_view progId, const Guid& classId) {
-    CheckField("A ProgID", progId);
+    CheckField("ProgID ", progId);
     std::erase_if(progIds_, [&](const auto& entry) { return Lower(entry.first) == Lower(progId); });
     progIds_[std::string(progId)] = classId;
 }
 
 void Registry::SetClass(const Guid& id, ClassEntry entry) {
-    CheckField("A class name", entry.name);
-    CheckField("A threading model", entry.threadingModel);
-    CheckAbsolute("The server of class " + id.ToString(), entry.server);
+    CheckField("类名", entry.name);
+    CheckField("线程模型", entry.threadingModel);
+    CheckAbsolute("类 " + id.ToString() + " 的服务器库", entry.server);
     classes_[id] = std::move(entry);
 }
 
 void Registry::SetInterface(const Guid& id, InterfaceEntry entry) {
-    CheckField("An interface name", entry.name);
+    CheckField("接口名", entry.name);
     interfaces_[id] = std::move(entry);
 }
 
 void Registry::SetTypeLib(const Guid& id, TypeLibEntry entry) {
-    CheckField("A type library name", entry.name);
-    CheckField("A type library version", entry.version);
-    CheckAbsolute("The file of type library " + id.ToString(), entry.file);
+    CheckField("类型库名", entry.name);
+    CheckField("类型库版本", entry.version);
+    CheckAbsolute("类型库 " + id.ToString() + " 的文件", entry.file);
     typeLibs_[id] = std::move(entry);
 }
 

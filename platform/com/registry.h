@@ -2,6 +2,7 @@
 // The object registry: what registration records (ProgID -> class, class -> in-process server,
 // interfaces, type libraries), kept in one small text file that is read and written whole.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ public:
     // Replaces the file crash-safely (its folder is created when missing); throws Error.
     void Write(const std::filesystem::path& file) const;
     std::string Serialize() const;
+    // Read, change and write back under an exclusive lock on the file `file`.lock beside it, so
+    // that registrations made at the same time all stay. Throws Error.
+    static void Update(const std::filesystem::path& file, const std::function<void(Registry&)>& change);
 
     // Lookups; ProgIDs compare without regard to case.
     std::optional<Guid> ClassOfProgId(std::string_view progId) const;

@@ -7,6 +7,7 @@
 #include "platform/com/library.h"
 #include "platform/com/registry.h"
 #include "platform/com/result.h"
+#include "platform/text/regular_file.h"
 
 namespace fs = std::filesystem;
 using namespace kiwaro::com;
@@ -35,6 +36,7 @@ std::string ProgIdsServedBy(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kiwaro::text::IgnoreFileSizeSignal();
     bool unregister = false;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {

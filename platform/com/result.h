@@ -38,7 +38,7 @@ inline constexpr HResult kBadFormat = ResultCode(0x800700C1);
 // A system error number as a result code (0x8007xxxx, as the object layer reports them).
 HResult FromErrno(int err);
 
-// A short description for the error box: "Type mismatch", "Overflow", a system error's text...
+// A short description for the error box: "类型不匹配", "数值溢出", a system error's text...
 std::string Describe(HResult code);
 
 // "0x80020005"

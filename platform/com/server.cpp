@@ -135,7 +135,7 @@ private:
 fs::path LibraryFileOf(const void* address) {
     Dl_info info{};
     if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
-        throw Error(kSelfRegisterClass, "Cannot find the file of the server library");
+        throw Error(kSelfRegisterClass, "找不到服务器程序库的文件");
     }
     std::error_code ec;
     const fs::path real = fs::canonical(info.dli_fname, ec);
@@ -145,10 +145,8 @@ fs::path LibraryFileOf(const void* address) {
 template <class Change>
 HResult ChangeRegistry(const Description& server, Change change) noexcept {
     try {
-        const fs::path location = Registry::Location();
-        Registry registry = Registry::Read(location);
-        change(registry, LibraryFileOf(&server));
-        registry.Write(location);
+        const fs::path file = LibraryFileOf(&server);
+        Registry::Update(Registry::Location(), [&](Registry& registry) { change(registry, file); });
         return kOk;
     } catch (const Error& e) {
         return e.code();

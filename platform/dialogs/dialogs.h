@@ -29,12 +29,19 @@ struct FileDialogRequest {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // Every box first takes the mouse grab from whatever holds it (a hover button does), so the
+    // box answers the pointer.
     // Shows a modal box and returns the answer (kAnswerOk, kAnswerYes, ...).
-    virtual int MessageBox(const QString& text, const QString& title, int style) = 0;
+    int MessageBox(const QString& text, const QString& title, int style);
     // The typed text; an empty text on Cancel.
-    virtual QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    QString InputBox(const QString& prompt, const QString& title, const QString& defaultText);
     // The chosen full path; nothing on Cancel.
-    virtual std::optional<QString> FileDialog(const FileDialogRequest& request) = 0;
+    std::optional<QString> FileDialog(const FileDialogRequest& request);
+
+protected:
+    virtual int ShowMessageBox(const QString& text, const QString& title, int style) = 0;
+    virtual QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    virtual std::optional<QString> ShowFileDialog(const FileDialogRequest& request) = 0;
 };
 
 // The dialogs in use; the Qt ones unless a test or the start-up installed others.

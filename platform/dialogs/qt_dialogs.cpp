@@ -22,7 +22,8 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
-// "bmp文件|*.bmp|所有文件|*.*" -> "bmp文件 (*.bmp);;所有文件 (*.*)"
+// "bmp文件|*.bmp|所有文件|*.*" -> "bmp文件 (*.bmp);;所有文件 (*.*)". A description that shows
+// its pattern already, "图片文件(*.jpg)", is taken as it is: the pattern shows once.
 QString QtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
@@ -30,17 +31,21 @@ QString QtFilter(const QString& filter) {
         if (parts[i].isEmpty() && parts[i + 1].isEmpty()) continue;
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], pattern);
+        const QString shown = QStringLiteral("(%1)").arg(pattern);
+        out << (parts[i].endsWith(shown) ? parts[i] : QStringLiteral("%1 (%2)").arg(parts[i], pattern));
     }
     return out.join(QStringLiteral(";;"));
 }
 
 class QtDialogs : public Dialogs {
-public:
-    int MessageBox(const QString& text, const QString& title, int style) override {
+protected:
+    int ShowMessageBox(const QString& text, const QString& title, int style) override {
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(IconOf(style), title, shown, QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox box(IconOf(style), title, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+        // Descriptions quote file names and file contents: shown as they are, never as markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(shown);
         struct Button { QMessageBox::StandardButton button; int answer; };
         std::vector<Button> buttons;
         switch (style & 7) {
@@ -62,14 +67,14 @@ public:
         return (style & 7) == kStyleYesNo ? kAnswerNo : (style & 7) == kStyleOk ? kAnswerOk : kAnswerCancel;
     }
 
-    QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
+    QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
         bool ok = false;
         const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
                                                    defaultText, &ok);
         return ok ? text : QString();
     }
 
-    std::optional<QString> FileDialog(const FileDialogRequest& request) override {
+    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override {
         QFileDialog dialog(QApplication::activeWindow());
         dialog.setNameFilter(QtFilter(request.filter));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -2,7 +2,7 @@
 
 namespace kiwaro {
 
-int ScriptedDialogs::MessageBox(const QString& text, const QString& title, int style) {
+int ScriptedDialogs::ShowMessageBox(const QString& text, const QString& title, int style) {
     shown_.push_back({ShownBox::Kind::Message, text, title, style, {}});
     if (hook_) hook_(shown_.back());
     if (!answers_.empty()) {
@@ -13,7 +13,7 @@ int ScriptedDialogs::MessageBox(const QString& text, const QString& title, int s
     return (style & 7) == kStyleYesNo || (style & 7) == kStyleYesNoCancel ? kAnswerYes : kAnswerOk;
 }
 
-QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+QString ScriptedDialogs::ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     shown_.push_back({ShownBox::Kind::Input, prompt, title, 0, {}});
     shown_.back().request.fileName = defaultText;
     if (hook_) hook_(shown_.back());
@@ -23,7 +23,7 @@ QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title, c
     return t;
 }
 
-std::optional<QString> ScriptedDialogs::FileDialog(const FileDialogRequest& request) {
+std::optional<QString> ScriptedDialogs::ShowFileDialog(const FileDialogRequest& request) {
     shown_.push_back({ShownBox::Kind::File, request.filter, {},
                       request.mode == FileDialogRequest::Mode::Save ? 1 : 0, request});
     if (hook_) hook_(shown_.back());

@@ -31,9 +31,10 @@ public:
     const std::vector<ShownBox>& shown() const { return shown_; }
     void ClearLog() { shown_.clear(); }
 
-    int MessageBox(const QString& text, const QString& title, int style) override;
-    QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
-    std::optional<QString> FileDialog(const FileDialogRequest& request) override;
+protected:
+    int ShowMessageBox(const QString& text, const QString& title, int style) override;
+    QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
 
 private:
     std::deque<int> answers_;

@@ -7,9 +7,9 @@ namespace kiwaro::fileattr {
 
 bool IsHidden(const std::filesystem::path& file);
 
-// Lists the file in its folder's ".hidden"; throws Failure when the file does not exist
-// or the list cannot be written.
-void SetHidden(const std::filesystem::path& file);
+// Lists the file in its folder's ".hidden", on a line of its own; throws Failure when the file
+// does not exist. False when the list cannot be written: the file is then left as it is.
+bool SetHidden(const std::filesystem::path& file);
 
 // True for an existing regular file that is not hidden: what the windows treat as "present".
 bool IsOrdinaryFile(const std::filesystem::path& file);

@@ -1,8 +1,6 @@
 #include "platform/flashplayer/flashplayer.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/playback.h"
 #include "platform/swf/swf.h"
+#include "platform/text/regular_file.h"
 
 namespace kiwaro::flashplayer {
 namespace {
@@ -26,14 +25,14 @@ double Rate(const Playback& playback) {
 }
 
 std::unique_ptr<Playback> Load(const QString& path) {
-    QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > swf::kMaxMovieBytes) return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray bytes = file.readAll();
+    if (path.isEmpty()) return nullptr;
+    // Only an ordinary file of a movie's size: a FIFO or a device at the name must not hang or
+    // flood the window.
+    std::string bytes;
+    if (!text::ReadRegularFile(path.toStdString(), swf::kMaxMovieBytes, bytes).ok()) return nullptr;
     swf::Movie movie;
     try {
-        movie = swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size())));
+        movie = swf::Read(std::as_bytes(std::span(bytes.data(), bytes.size())));
     } catch (const std::exception&) {
         return nullptr;  // not a movie: the area stays empty, as for a folder
     }
@@ -46,11 +45,18 @@ std::unique_ptr<Playback> Load(const QString& path) {
 
 }  // namespace
 
-FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent) {
+FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
+    // Only the timer moves the timeline: a paint of part of the widget (a sibling on top
+    // repainting) draws the current frame and never takes a new one from the whole area.
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (CatchUp()) update();
+        if (CatchUp()) {
+            stale_ = true;
+            update();
+        }
+        ScheduleTick();
     });
 }
 
@@ -60,11 +66,13 @@ void FlashPlayer::SetMovie(const QString& path) {
     path_ = path;
     timer_.stop();
     playback_.reset();  // its sounds stop with it
+    frame_ = QImage();
+    stale_ = true;
     update();
     playback_ = Load(path);
     if (playback_) {
         started_ms_ = NowMs();
-        timer_.start(std::max(1, static_cast<int>(std::lround(1000.0 / Rate(*playback_)))));
+        ScheduleTick();
     }
     update();
 }
@@ -80,9 +88,30 @@ bool FlashPlayer::CatchUp() {
     return playback_->AdvanceTo(due);
 }
 
+void FlashPlayer::ScheduleTick() {
+    if (!playback_) return;
+    // The tick aims at the middle of the next frame: a tick a little early or late, as on a busy
+    // machine, still finds that frame due, where ticks on the frames' edges would skip frames.
+    const double period = 1000.0 / Rate(*playback_);
+    const double next = (static_cast<double>(playback_->Tick()) + 1.5) * period;
+    const double wait = next - static_cast<double>(NowMs() - started_ms_);
+    timer_.start(std::clamp(static_cast<int>(std::lround(wait)), 1, static_cast<int>(std::lround(period * 2))));
+}
+
 void FlashPlayer::paintEvent(QPaintEvent*) {
     if (!playback_) return;
-    CatchUp();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (stale_ || frame_.size() != pixels) DrawFrame(pixels, ratio);
+    // A paint of part of the widget (a sibling on top repainting) copies that part only.
+    QPainter(this).drawImage(QPointF(0, 0), frame_);
+}
+
+void FlashPlayer::DrawFrame(QSize pixels, qreal ratio) {
+    stale_ = false;
+    frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    frame_.fill(Qt::transparent);
     const swf::Rect& stage = playback_->Stage();
     const double w = double(stage.x_max) - stage.x_min;
     const double h = double(stage.y_max) - stage.y_min;
@@ -91,7 +120,7 @@ void FlashPlayer::paintEvent(QPaintEvent*) {
     const double scale = std::min(width() / w, height() / h);
     const double left = (width() - w * scale) / 2;
     const double top = (height() - h * scale) / 2;
-    QPainter painter(this);
+    QPainter painter(&frame_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(QRectF(left, top, w * scale, h * scale));
     const QTransform to_device = QTransform::fromTranslate(-stage.x_min, -stage.y_min) *

@@ -2,6 +2,7 @@
 // The movie player of the lesson windows: plays a Flash movie file from frame 1, looping, at the
 // movie's frame rate, anti-aliased, the whole stage scaled into the widget with its proportions
 // kept and centred. Empty areas are transparent, so the parent's picture shows through.
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -31,11 +32,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Runs the frames due by the clock; true when the picture may have changed.
     bool CatchUp();
+    void ScheduleTick();
+    // Draws the current frame into `frame_`, which every paint copies from.
+    void DrawFrame(QSize pixels, qreal ratio);
 
     QString path_;
     std::unique_ptr<Playback> playback_;
     std::int64_t started_ms_ = 0;
+    QImage frame_;       // the current frame, transparent where the movie has nothing
+    bool stale_ = true;  // the timeline moved since `frame_` was drawn
     QTimer timer_;
 };
 

@@ -4,15 +4,16 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/mci/command.h"
 #include "platform/mci/sequencer.h"
+#include "platform/text/regular_file.h"
 
 namespace kiwaro::mci {
 namespace {
@@ -39,15 +40,13 @@ std::uint32_t OpenDevice(Devices& d, const std::string& name) {
     if (d.open.contains(name)) return kDeviceOpen;
     const std::filesystem::path path(name);
     if (!IsMidiExtension(path)) return kExtensionNotFound;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return kFileNotFound;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kLargestMidiFile) return kInvalidFile;
-    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return kFileNotFound;
+    // Only an ordinary file: a FIFO at the name must not hang the window.
+    std::string text;
+    const text::OpenResult read = text::ReadRegularFile(path, kLargestMidiFile, text);
+    if (read.trouble == text::OpenTrouble::kTooLarge) return kInvalidFile;
+    if (!read.ok()) return kFileNotFound;
     std::unique_ptr<Sequencer> device;
-    if (const std::uint32_t error = Sequencer::Open(bytes, device)) return error;
+    if (const std::uint32_t error = Sequencer::Open(std::as_bytes(std::span(text.data(), text.size())), device)) return error;
     d.open.emplace(name, std::move(device));
     return 0;
 }

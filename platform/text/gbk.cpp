@@ -19,7 +19,7 @@ using Converter = std::unique_ptr<void, IconvCloser>;
 Converter Open(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw Failure(QStringLiteral("The text converter %1 to %2 is not available")
+        throw Failure(QStringLiteral("系统缺少 %1 到 %2 的文字转换，请重新安装程序")
                           .arg(QLatin1String(from), QLatin1String(to)));
     }
     return Converter(cd);
@@ -50,7 +50,7 @@ QString FromGbk(std::string_view bytes) {
     std::string utf8;
     const std::size_t bad = Convert(static_cast<iconv_t>(cd.get()), bytes, utf8);
     if (bad != std::string_view::npos) {
-        throw Failure(QStringLiteral("The text is not GBK: invalid bytes at offset %1").arg(bad));
+        throw Failure(QStringLiteral("第 %1 个字节起不是 GBK 文字").arg(bad + 1));
     }
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -64,7 +64,7 @@ std::string ToGbk(const QString& text) {
     if (bad != std::string_view::npos) {
         const QString rest = QString::fromUtf8(utf8.constData() + bad, utf8.size() - static_cast<qsizetype>(bad));
         const char32_t cp = rest.isEmpty() ? U'?' : static_cast<char32_t>(rest.toUcs4().value(0));
-        throw Failure(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in GBK text")
+        throw Failure(QStringLiteral("字符“%1”（U+%2）无法用 GBK 文字保存")
                           .arg(QString::fromUcs4(&cp, 1),
                                QString::number(static_cast<uint>(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/failure/failure.h"
 #include "platform/text/gbk.h"
@@ -16,7 +14,7 @@ namespace {
 
 QString PathText(const fs::path& file) { return QString::fromStdString(file.string()); }
 
-QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString SystemError(int err) { return QString::fromStdString(SystemErrorText(err)); }
 
 }  // namespace
 
@@ -73,22 +71,23 @@ std::optional<QString> FieldReader::Next() {
     return FromGbk(field);
 }
 
-std::string ReadFileBytes(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        throw Failure(QStringLiteral("File not found: %1").arg(PathText(file)), ENOENT);
+QString ReadTroubleText(const OpenResult& result, const fs::path& file, std::uintmax_t maxBytes) {
+    switch (result.trouble) {
+        case OpenTrouble::kNone: return {};
+        case OpenTrouble::kMissing: return QStringLiteral("找不到文件 %1").arg(PathText(file));
+        case OpenTrouble::kNotOrdinary:
+            return QStringLiteral("%1 不是普通文件（是文件夹、设备或管道），无法读取").arg(PathText(file));
+        case OpenTrouble::kTooLarge:
+            return QStringLiteral("文件 %1 太大（最多 %2 字节），可能已损坏").arg(PathText(file)).arg(maxBytes);
+        case OpenTrouble::kSystem: break;
     }
-    if (fs::is_directory(file, ec)) {
-        throw Failure(QStringLiteral("Cannot read %1: it is a folder").arg(PathText(file)), EISDIR);
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw Failure(QStringLiteral("Cannot open %1: %2").arg(PathText(file), SystemError(errno)), errno);
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw Failure(QStringLiteral("Cannot read %1").arg(PathText(file)));
-    }
+    return QStringLiteral("无法读取文件 %1：%2").arg(PathText(file), SystemError(result.error));
+}
+
+std::string ReadFileBytes(const fs::path& file, std::uintmax_t maxBytes) {
+    std::string bytes;
+    const OpenResult result = ReadRegularFile(file, maxBytes, bytes);
+    if (!result.ok()) throw Failure(ReadTroubleText(result, file, maxBytes), result.error);
     return bytes;
 }
 
@@ -98,18 +97,22 @@ QString ReadFirstField(const fs::path& file) {
     try {
         field = reader.Next();
     } catch (const Failure& f) {
-        throw Failure(QStringLiteral("%1: %2").arg(PathText(file), f.description()));
+        throw Failure(QStringLiteral("文件 %1 已损坏：%2").arg(PathText(file), f.description()));
     }
     if (!field) {
-        throw Failure(QStringLiteral("Input past end of file: %1 is empty").arg(PathText(file)));
+        throw Failure(QStringLiteral("文件 %1 是空的").arg(PathText(file)));
     }
     return *field;
 }
 
-QStringList SplitTrimmedLines(const std::string& bytes) {
-    QStringList lines;
+namespace {
+
+// Hands each line to `append`; a line that is not GBK throws naming its number.
+void EachTrimmedLine(const std::string& bytes, const std::function<void(const QString&)>& append) {
     std::size_t start = 0;
+    int number = 0;
     while (start < bytes.size()) {
+        ++number;
         std::size_t end = bytes.find('\n', start);
         const bool last = end == std::string::npos;
         if (last) end = bytes.size();
@@ -118,23 +121,38 @@ QStringList SplitTrimmedLines(const std::string& bytes) {
         std::size_t a = start, b = stop;
         while (a < b && bytes[a] == ' ') ++a;
         while (b > a && bytes[b - 1] == ' ') --b;
+        QString line;
         try {
-            lines.append(FromGbk(std::string_view(bytes).substr(a, b - a)));
+            line = FromGbk(std::string_view(bytes).substr(a, b - a));
         } catch (const Failure& f) {
-            throw Failure(QStringLiteral("line %1: %2").arg(lines.size() + 1).arg(f.description()));
+            throw Failure(QStringLiteral("第 %1 行已损坏：%2").arg(number).arg(f.description()));
         }
+        append(line);
         start = last ? bytes.size() : end + 1;
     }
+}
+
+}  // namespace
+
+QStringList SplitTrimmedLines(const std::string& bytes) {
+    QStringList lines;
+    EachTrimmedLine(bytes, [&lines](const QString& line) { lines.append(line); });
     return lines;
 }
 
-QStringList ReadTrimmedLines(const fs::path& file) {
+void ReadTrimmedLines(const fs::path& file, const std::function<void(const QString&)>& append) {
     const std::string bytes = ReadFileBytes(file);
     try {
-        return SplitTrimmedLines(bytes);
+        EachTrimmedLine(bytes, append);
     } catch (const Failure& f) {
-        throw Failure(QStringLiteral("%1, %2").arg(PathText(file), f.description()));
+        throw Failure(QStringLiteral("文件 %1 %2").arg(PathText(file), f.description()));
     }
+}
+
+QStringList ReadTrimmedLines(const fs::path& file) {
+    QStringList lines;
+    ReadTrimmedLines(file, [&lines](const QString& line) { lines.append(line); });
+    return lines;
 }
 
 void WriteLinesSafely(const fs::path& file, const QStringList& lines) {
@@ -149,10 +167,10 @@ void WriteLinesSafely(const fs::path& file, const QStringList& lines) {
 void WriteFileSafely(const fs::path& file, const std::string& bytes) {
     const SafeWriteResult result = WriteBytesSafely(file, bytes);
     if (result.ok()) return;
-    const char* verb = result.failedStep == SafeWriteStep::kCreate    ? "Cannot create %1: %2"
-                       : result.failedStep == SafeWriteStep::kReplace ? "Cannot replace %1: %2"
-                                                                      : "Cannot write %1: %2";
-    throw Failure(QString::fromLatin1(verb).arg(PathText(file), SystemError(result.error)), result.error);
+    const QString verb = result.failedStep == SafeWriteStep::kCreate    ? QStringLiteral("无法在文件夹中新建文件 %1：%2")
+                         : result.failedStep == SafeWriteStep::kReplace ? QStringLiteral("无法替换文件 %1：%2")
+                                                                        : QStringLiteral("无法写入文件 %1：%2");
+    throw Failure(verb.arg(PathText(file), SystemError(result.error)), result.error);
 }
 
 }  // namespace kiwaro::text

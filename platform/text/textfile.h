@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/text/regular_file.h"
 
 namespace kiwaro::text {
 
@@ -28,8 +31,16 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The whole file, or Failure naming the file when it is missing or unreadable.
-std::string ReadFileBytes(const std::filesystem::path& file);
+// The most bytes a text file of the program may hold: far above any real one (the largest list
+// the program ships has 5,659 bytes, a name or photo file one line).
+inline constexpr std::uintmax_t kMaxTextFileBytes = 64 * 1024;
+
+// Why an ordinary file could not be read, in words for the error box, naming the file.
+QString ReadTroubleText(const OpenResult& result, const std::filesystem::path& file, std::uintmax_t maxBytes);
+
+// The whole file, or Failure naming the file when it is missing, unreadable, not an ordinary
+// file (a folder, a device, a FIFO) or larger than `maxBytes`.
+std::string ReadFileBytes(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
 // The first field of a one-line settings file (name, photo, advertisement host).
 // An empty file is a failure.
@@ -38,6 +49,9 @@ QString ReadFirstField(const std::filesystem::path& file);
 // The lines of a file, each without its line end and without leading and trailing spaces.
 // A line break after the last line adds no empty line.
 QStringList ReadTrimmedLines(const std::filesystem::path& file);
+// The same, handing each line to `append` as it is read: the lines before a damaged one stay
+// appended when the Failure naming that line is thrown.
+void ReadTrimmedLines(const std::filesystem::path& file, const std::function<void(const QString&)>& append);
 // The same for bytes already read.
 QStringList SplitTrimmedLines(const std::string& bytes);
 

@@ -63,8 +63,9 @@ public:
         shell::Place(*Picture1_, {9000, 0, 3000, 9000});
         ad_ = std::make_unique<shell::AdPanel>(*Picture1_);
 
-        // The focus box lies on the window itself, under the panel.
-        Text1_ = new shell::TextBox(this, false);
+        // The focus box lies on the window itself, under the panel on a small screen and in the
+        // margin beside it on a wide one; it is never seen.
+        Text1_ = new shell::FocusBox(this);
         Text1_->setObjectName(QStringLiteral("Text1"));
         shell::Place(*Text1_, {6240, 3960, 615, 270});
         Pic().raise();
@@ -98,9 +99,9 @@ public:
     void Load() override {
         shell::Trap([this] {
             shell::CentrePanel(*this);
-            // The skin file is written once; a file that is there is never examined or replaced.
+            // The skin file is written when it is missing; one that does not load is repaired by ApplySkin.
             const auto skinFile = child::ApplicationFolder() / "skin.skn";
-            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(101, "SKIN", skinFile);
+            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(shell::kSkinResourceId, "SKIN", skinFile);
             shell::ApplySkin(*this);
             ad_->StartAdPanel(QString());
         });

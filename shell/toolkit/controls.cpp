@@ -55,6 +55,9 @@ void ReleaseCapture() {
 // ---- Label
 
 Label::Label(QWidget* parent, const QString& caption, bool autoSize) : QLabel(parent), autoSize_(autoSize) {
+    // Captions come from files and people too (the child's name): markup in them is just text,
+    // never a picture to load or a format to apply.
+    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     SetCaption(caption);
@@ -211,6 +214,16 @@ void ComboBox::SetListIndex(int index) {
 // ---- TextBox
 
 TextBox::TextBox(QWidget* parent, bool border) : QLineEdit(parent) { setFrame(border); }
+
+// ---- FocusBox
+
+FocusBox::FocusBox(QWidget* parent) : TextBox(parent, false) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+void FocusBox::paintEvent(QPaintEvent*) {}
 
 // ---- Timer
 

@@ -40,7 +40,7 @@ QFont ProgramFont(const QString& windowsName, double points, bool bold = false);
 void SetCapture(QWidget& control);
 void ReleaseCapture();
 
-// A transparent label; with auto-size on it grows to fit its caption.
+// A transparent label showing its caption as plain text; with auto-size on it grows to fit it.
 class Label : public QLabel {
 public:
     explicit Label(QWidget* parent, const QString& caption = {}, bool autoSize = true);
@@ -117,6 +117,17 @@ public:
     void SetMaxLength(int characters) { setMaxLength(characters > 0 ? characters : 32767); }
     QString Text() const { return text(); }
     void SetText(const QString& value) { setText(value); }
+};
+
+// The focus box: a borderless text box whose only job is to take the focus from a hover button.
+// It takes the focus like any text box but is never seen, on any screen size (no background,
+// text or caret), and lets the mouse through to whatever lies beneath it.
+class FocusBox : public TextBox {
+public:
+    explicit FocusBox(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A timer that ticks on the user-interface thread while it is enabled.

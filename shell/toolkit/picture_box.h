@@ -11,18 +11,28 @@ namespace kiwaro::shell {
 // Reads a JPEG, GIF or BMP picture, the format told by the file's content whatever its name.
 // Anything else, an unreadable file, or a picture larger than the limits below is a Failure
 // with a description that names the file; the size is checked before the picture is decoded.
+// With `fitInto` given, a larger picture comes back scaled down to fit it, proportions kept.
+// A baseline JPEG is then scaled while it is decoded, so a phone's photo of 50 M pixels needs
+// only a fraction of its size in memory: it may be as large as the scaled limits. Any other
+// picture (GIF, BMP, progressive JPEG) is decoded whole first and keeps the plain limits.
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
-QImage LoadPictureFile(const std::filesystem::path& file);
+inline constexpr int kMaxScaledPictureSide = 65500;
+inline constexpr qint64 kMaxScaledPicturePixels = 256 * 1024 * 1024;
+// Far above any photo a camera makes.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 128u * 1024 * 1024;
+QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto = QSize());
 
 class PictureBox : public QWidget {
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    // The picture, shown from the inner top-left corner. With auto-size on, the box takes its size.
+    // The picture, shown from the inner top-left corner. With auto-size on, the box takes its size;
+    // with fit on, the picture is scaled to fit the inside, proportions kept, and centred.
     void SetPicture(const QImage& picture);
-    void LoadPicture(const std::filesystem::path& file) { SetPicture(LoadPictureFile(file)); }
+    void LoadPicture(const std::filesystem::path& file);
     void SetAutoSize(bool on) { autoSize_ = on; }
+    void SetFit(bool on);
     // A single-line border of one pixel around the inside.
     void SetBorder(bool on);
     int BorderWidth() const { return border_ ? 1 : 0; }
@@ -61,10 +71,16 @@ protected:
 private:
     QSize InnerSize() const;
     void EnsureDrawing();
-    QImage picture_;
+    // Lays the picture into the box as it is shown, again whenever the inside changed size.
+    void Arrange() const;
+    QImage source_;
+    mutable QImage picture_;
+    mutable QPoint pictureAt_;  // from the inner top-left corner
+    mutable QSize arrangedFor_;
     QImage drawing_;  // transparent layer of lines, the size of the inside
     QColor back_ = Qt::white;
     bool autoSize_ = true;
+    bool fit_ = false;
     bool border_ = false;
     int drawWidth_ = 1;
     double left_ = 0, top_ = 0;

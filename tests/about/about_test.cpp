@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "shell/windows.h"
 #include "tests/shell/qt_app.h"
 #include "tests/sound/virtual_time.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kiwaro::testing {
 namespace {
@@ -100,14 +102,17 @@ protected:
     }
     fs::path MusicFile() { return app() / "temp.mid"; }
     // Makes the next write of the music file fail: its name leads into a folder that is not there.
+    // No music file, and none can be written (as on a full disk) until MendMusicFile.
     void BreakMusicFile() {
         fs::remove(MusicFile());
-        fs::create_symlink(app() / "no such folder" / "temp.mid", MusicFile());
+        broken_.emplace(1024);
     }
+    void MendMusicFile() { broken_.reset(); }
     int ErrorBoxes() { return static_cast<int>(dialogs().shown().size()); }
 
     audio::NullOutput* output_ = nullptr;
     int programEnds_ = 0;
+    std::optional<FileSizeLimit> broken_;
     long now_ = 0, lastPoll_ = 0, lastStart_ = 0;  // virtual milliseconds since the opening
 
 private:
@@ -286,15 +291,15 @@ TEST_F(AboutTest, AFailedRestartIsTriedAgainByEveryPollWithoutAMessage) {
     Run(6.0);  // three polls, each failing at the missing file
     EXPECT_EQ(MusicMode(), "stopped");
     EXPECT_EQ(ErrorBoxes(), 0);
-    fs::remove(MusicFile());
+    MendMusicFile();
     Run(2.0);
     EXPECT_EQ(MusicMode(), "playing");
     EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
 }
 
 TEST_F(AboutTest, AFailedWriteWithNoEarlierFileLeavesTheWindowSilent) {
+    About& w = OpenFromMenu();  // the tune is written at the second start tick, after the skin
     BreakMusicFile();
-    About& w = OpenFromMenu();
     Run(2.0);
     EXPECT_FALSE(w.Timer2().Enabled());
     EXPECT_FALSE(fs::exists(MusicFile()));
@@ -331,8 +336,10 @@ TEST_F(AboutTest, OpeningTheWindowASecondTimeWaitsAgain) {
     EXPECT_EQ(MusicMode(), "playing");
 }
 
-TEST_F(AboutTest, ADamagedSkinIsReportedAndTheMusicStillStarts) {
-    WriteBytes(app() / "skin.skn", "not a skin");
+TEST_F(AboutTest, ASkinThatCannotBeRepairedIsReportedAndTheMusicStillStarts) {
+    // A folder at the name can be neither loaded nor replaced by the skin resource.
+    fs::remove(app() / "skin.skn");
+    fs::create_directories(app() / "skin.skn" / "inside");
     shell::ShowWindow(QStringLiteral("About"));
     About& w = *about();
     ASSERT_EQ(ErrorBoxes(), 1);

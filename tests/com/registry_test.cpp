@@ -11,6 +11,7 @@ namespace kiwaro::com {
 namespace {
 
 using kiwaro::testing::ReadBytes;
+using kiwaro::testing::ScopedEnv;
 using kiwaro::testing::TempAppFolder;
 using kiwaro::testing::WriteBytes;
 
@@ -26,20 +27,6 @@ Registry Sample(const fs::path& server) {
     r.SetProgId("QMT01.hz1", kClass);
     return r;
 }
-
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Registry, WritesAndReadsBackWhatRegistrationRecords) {
     TempAppFolder app(false);
@@ -88,11 +75,11 @@ TEST(Registry, RefusesServerPathsThatAreNotAbsolute) {
 TEST(Registry, DamagedFilesAreRefusedWithTheLine) {
     const std::string good = Sample("/a/QMT01.so").Serialize();
     const std::pair<std::string, std::string> cases[] = {
-        {"progid\tQMT01.hz1\n", "line 1: expected 3 fields, found 2"},
-        {"class\t{C7342116-6EF6-4BA1-8E6D-4161054ED849}\thz1\tApartment\tQMT01.so\n", "not an absolute path"},
-        {"progid\tQMT01.hz1\t{not-a-guid}\n", "not an identifier"},
-        {"# fine\n\nwhatever\tx\n", "line 3: unknown record \"whatever\""},
-        {good + "progid\t\t" + kClass.ToString() + "\n", "line 6: A ProgID is empty"},
+        {"progid\tQMT01.hz1\n", "第 1 行：应有 3 项，实有 2 项"},
+        {"class\t{C7342116-6EF6-4BA1-8E6D-4161054ED849}\thz1\tApartment\tQMT01.so\n", "不是绝对路径"},
+        {"progid\tQMT01.hz1\t{not-a-guid}\n", "不是标识符"},
+        {"# fine\n\nwhatever\tx\n", "第 3 行：未知的记录“whatever”"},
+        {good + "progid\t\t" + kClass.ToString() + "\n", "第 6 行：ProgID 是空的"},
     };
     for (const auto& [bytes, message] : cases) {
         try {
@@ -100,7 +87,7 @@ TEST(Registry, DamagedFilesAreRefusedWithTheLine) {
             ADD_FAILURE() << bytes;
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), kRegistryDamaged);
-            EXPECT_NE(std::string(e.what()).find("The object registry reg is damaged"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("对象登记表 reg 已损坏"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
@@ -122,7 +109,7 @@ TEST(Registry, AFailedWriteLeavesTheOldFile) {
         Sample("/b/QMT01.so").Write(blocked);
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot write the object registry"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("无法写入对象登记表"), std::string::npos);
     }
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(app.path()), fs::directory_iterator()), 2);  // no temporary left
@@ -138,7 +125,7 @@ TEST(Registry, LocationFollowsTheEnvironment) {
         ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
         EXPECT_EQ(Registry::Location(), "/cfg/kiwaro/registry");
     }
-    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", "/home/kid");
     EXPECT_EQ(Registry::Location(), "/home/kid/.config/kiwaro/registry");
 }

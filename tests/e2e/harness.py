@@ -5,18 +5,25 @@ A Session starts its own X server on a free display (and openbox, so windows are
 desktop), starts the program with a given application folder as its working folder, lets the test
 drive the real pointer and keyboard with xdotool, takes screenshots with ImageMagick's `import`,
 and waits for the program's exit status. Every wait is bounded; closing the session stops what it
-started. Use it as a context manager:
+started. Every run is made at both screen sizes a child meets, 1024 × 768 and 1920 × 1080: ctest runs each
+script once a size and passes the size in KIWARO_E2E_SCREEN ("1920x1080"); `screen_size()` reads it.
+Boxes are answered with the real pointer (`click_box_button`); `watch` samples rectangles of the
+screen over time, to measure animations as they reach the screen.
+Use it as a context manager:
 
-    with Session() as s:
+    with Session(*screen_size()) as s:
         s.start([program, arg], app_folder)
         s.wait_for_window("Kiwaro")
         s.move(100, 200); s.click()
         s.screenshot("/tmp/shot.png")
         status = s.wait_exit(10)
 """
+import hashlib
+import mmap
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -24,6 +31,54 @@ import time
 
 class HarnessError(RuntimeError):
     pass
+
+
+def screen_size():
+    """The screen size of this run: KIWARO_E2E_SCREEN ("1920x1080"), 1024 × 768 when unset."""
+    width, height = os.environ.get("KIWARO_E2E_SCREEN", "1024x768").lower().split("x")
+    return int(width), int(height)
+
+
+def panel_origin(size, panel=(800, 600)):
+    """The screen point of the top-left corner of a panel centred on a screen of `size`."""
+    return (size[0] - panel[0]) // 2, (size[1] - panel[1]) // 2
+
+
+class Watch:
+    """What a rectangle of the screen showed while it was sampled: the pictures in order, with the
+    time of each sample (seconds from the start)."""
+
+    def __init__(self):
+        self.times = []
+        self.digests = []
+
+    def settle(self):
+        """Drops pictures seen in one sample only: a read while the server was drawing, half old and
+        half new, is no picture the screen showed."""
+        d = self.digests
+        keep = [i for i in range(len(d)) if (i > 0 and d[i] == d[i - 1]) or (i + 1 < len(d) and d[i] == d[i + 1])]
+        self.times = [self.times[i] for i in keep]
+        self.digests = [d[i] for i in keep]
+
+    def distinct(self, start=0.0, end=None):
+        return len({d for t, d in zip(self.times, self.digests) if t >= start and (end is None or t < end)})
+
+    def changes(self):
+        """The times at which the picture changed."""
+        return [t for t, a, b in zip(self.times[1:], self.digests, self.digests[1:]) if a != b]
+
+    def longest_still(self, start=0.0, end=None):
+        """The longest time, in seconds, between two changes (or the window's edges) within [start, end)."""
+        end = self.times[-1] if end is None else min(end, self.times[-1])
+        marks = [start] + [t for t in self.changes() if start < t < end] + [end]
+        return max(b - a for a, b in zip(marks, marks[1:]))
+
+    def summary(self, start=0.0, end=None):
+        """The figures of the samples within [start, end)."""
+        end = self.times[-1] if end is None else end
+        return "%d samples, %d changes, %d distinct pictures, longest still %d ms" % (
+            sum(1 for t in self.times if start <= t < end), sum(1 for t in self.changes() if start <= t < end),
+            self.distinct(start, end), round(1000 * self.longest_still(start, end)))
 
 
 class Session:
@@ -51,7 +106,8 @@ class Session:
         # Xvfb picks a free display itself and writes its number to the pipe.
         read_fd, write_fd = os.pipe()
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
+             "-fbdir", self._logdir],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
         os.close(write_fd)
         number = b""
@@ -79,6 +135,11 @@ class Session:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait(5)
+        # The server's framebuffer file: the size of the screen, of no use once it has gone.
+        try:
+            os.remove(os.path.join(self._logdir, "Xvfb_screen0"))
+        except OSError:
+            pass
 
     def env(self, extra=None):
         env = dict(os.environ)
@@ -145,8 +206,14 @@ class Session:
             time.sleep(0.05)
         raise HarnessError("%s did not hold within %ss" % (what, timeout))
 
+    def pointer(self):
+        values = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
+        return int(values["X"]), int(values["Y"])
+
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # A synchronous move waits for a motion, which never comes when the pointer is there already.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, button=1):
         self.xdotool("click", button)
@@ -174,6 +241,100 @@ class Session:
 
     def key(self, *keys):
         self.xdotool("key", *keys)
+
+    def watch(self, rects, seconds, interval=0.01):
+        """Samples the rectangles (left, top, width, height) of the screen every `interval` for
+        `seconds`; a Watch for each rectangle. The samples read the X server's own framebuffer (a
+        memory-mapped file), so sampling costs next to nothing even on a busy machine and never
+        waits for the program."""
+        with open(os.path.join(self._logdir, "Xvfb_screen0"), "rb") as f:
+            frame = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        try:
+            # An XWD image: a big-endian header, the colour map, then the pixels row by row.
+            fields = struct.unpack(">25I", frame[:100])
+            header, bits_per_pixel, line, colours = fields[0], fields[11], fields[12], fields[19]
+            base, step = header + 12 * colours, bits_per_pixel // 8
+            rows = [[(base + (y + i) * line + x * step, base + (y + i) * line + (x + w) * step) for i in range(h)]
+                    for x, y, w, h in rects]
+            watches = [Watch() for _ in rects]
+            start = time.monotonic()
+            while (now := time.monotonic() - start) < seconds:
+                for spans, watch in zip(rows, watches):
+                    digest = hashlib.blake2b(digest_size=8)
+                    for a, b in spans:
+                        digest.update(frame[a:b])
+                    watch.times.append(now)
+                    watch.digests.append(digest.digest())
+                time.sleep(max(0.0, interval - (time.monotonic() - start - now)))
+            for watch in watches:
+                watch.settle()
+            return watches
+        finally:
+            frame.close()
+
+    def window_geometry(self, window):
+        """A window's (left, top, width, height) on the screen."""
+        values = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def box_buttons(self, window):
+        """The screen rectangles of the push buttons along the bottom of a box window, left to right.
+        Buttons are found on the screen: the outlined shapes of a button's size in the box's lowest
+        strip, set off from the box's background colour."""
+        from PIL import ImageGrab
+        left, top, width, height = self.window_geometry(window)
+        strip = min(height, 80)
+        picture = ImageGrab.grab(bbox=(left, top + height - strip, left + width, top + height),
+                                 xdisplay=self.display).convert("RGB")
+        background = max(picture.getcolors(width * strip), key=lambda c: c[0])[1]
+        pixels = picture.load()
+        differs = [[sum(abs(a - b) for a, b in zip(pixels[x, y], background)) > 40 for x in range(width)]
+                   for y in range(strip)]
+        seen = [[False] * width for _ in range(strip)]
+        found = []
+        for y0 in range(strip):
+            for x0 in range(width):
+                if not differs[y0][x0] or seen[y0][x0]:
+                    continue
+                stack, xs, ys = [(x0, y0)], [], []
+                seen[y0][x0] = True
+                while stack:
+                    x, y = stack.pop()
+                    xs.append(x)
+                    ys.append(y)
+                    for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                        if 0 <= nx < width and 0 <= ny < strip and differs[ny][nx] and not seen[ny][nx]:
+                            seen[ny][nx] = True
+                            stack.append((nx, ny))
+                w, h = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+                if 40 <= w <= 200 and 18 <= h <= 50:
+                    found.append((left + min(xs), top + height - strip + min(ys), w, h))
+        # A button's caption lies inside its outline: keep the outermost shapes only.
+        outer = [r for r in found if not any(o != r and o[0] <= r[0] and o[1] <= r[1] and
+                                             o[0] + o[2] >= r[0] + r[2] and o[1] + o[3] >= r[1] + r[3] for o in found)]
+        # The buttons stand in one row at the bottom; a text box lies above them.
+        lowest = max((r[1] + r[3] for r in outer), default=0)
+        return sorted(r for r in outer if r[1] + r[3] >= lowest - 4)
+
+    def click_box_button(self, title, index=0, count=None, timeout=15):
+        """Clicks, with the real pointer, button `index` (left to right) of the box titled `title`,
+        and waits for the box to close. `count`: how many buttons the box must show."""
+        window = self.wait_for_window(title, timeout=timeout)
+        deadline = time.monotonic() + timeout
+        buttons = []
+        while time.monotonic() < deadline:
+            buttons = self.box_buttons(window)
+            if buttons and (count is None or len(buttons) == count):
+                break
+            time.sleep(0.1)
+        if not buttons or (count is not None and len(buttons) != count):
+            raise HarnessError("the box %r shows %d buttons" % (title, len(buttons)))
+        x, y, w, h = buttons[index]
+        self.move(x + w // 2, y + h // 2)
+        self.click()
+        # Another box of the same title may follow: this one must close.
+        self.wait_until(lambda: window not in self.xdotool("search", "--onlyvisible", "--name", title).split(),
+                        timeout=10, what="the box %r closing after the click" % title)
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=30,

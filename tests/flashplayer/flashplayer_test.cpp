@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -134,9 +138,20 @@ protected:
         return v;
     }
 
-    // The picture at the time `ticks` frames after now's origin (12 frames a second).
+    // The player's frame timer ticks once, at the test clock's time, as it does on screen.
+    static void Tick(FlashPlayer& player) {
+        auto* timer = player.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        if (!timer->isActive()) return;
+        QTimerEvent tick(timer->timerId());
+        QCoreApplication::sendEvent(timer, &tick);
+    }
+
+    // The picture once the timer has ticked at the time `ticks` frames after now's origin
+    // (12 frames a second).
     QImage At(View& v, int ticks) {
         now_ = static_cast<std::int64_t>(std::ceil(ticks * 1000.0 / 12.0));
+        Tick(*v.player);
         return v.panel->grab().toImage();
     }
 
@@ -326,6 +341,43 @@ TEST_F(FlashPlayerTest, SlowPaintingSkipsFramesInsteadOfSlowingTheMovie) {
     EXPECT_TRUE(Near(At(v, 6).pixelColor(25, 25), Qc(kRed)));
 }
 
+TEST_F(FlashPlayerTest, PaintingAloneNeverMovesTheMovie) {
+    auto v = Show(Save(ThreeFrames()));
+    now_ = 1000;  // frames are due, but the timer has not ticked
+    EXPECT_TRUE(Near(v.panel->grab().toImage().pixelColor(25, 25), Qc(kRed)));
+    EXPECT_TRUE(Near(At(v, 1).pixelColor(25, 25), Qc(kBlue)));
+}
+
+// A widget on top of part of the movie that repaints on its own, as the pinwheel does.
+class Overlap : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(10, 10, 5, 5), Qt::black); }
+};
+
+TEST_F(FlashPlayerTest, RepaintsOfAnOverlappingWidgetLeaveTheNewFrameToTheWholeMovie) {
+    auto v = Show(Save(ThreeFrames()));
+    auto* overlap = new Overlap(v.panel.get());
+    overlap->setGeometry(50, 50, 50, 50);  // over the green marker, clear of the square
+    v.panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.panel.get()));
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return v.panel->screen()->grabWindow(v.panel->winId()).toImage();
+    };
+    ASSERT_TRUE(Near(onScreen().pixelColor(25, 25), Qc(kRed)));
+    // Frame 2 falls due; the overlapping widget repaints (the movie beneath it with it) before
+    // the movie's timer ticks.
+    now_ = 84;
+    overlap->repaint();
+    Tick(*v.player);
+    const QImage shown = onScreen();
+    EXPECT_TRUE(Near(shown.pixelColor(25, 25), Qc(kBlue))) << "the square outside the overlap kept frame 1";
+    EXPECT_TRUE(Near(shown.pixelColor(80, 80), Qc(kGreen)));
+}
+
 TEST_F(FlashPlayerTest, MovieKeepsPlayingAfterItsFileIsDeleted) {
     QString path = Save(ThreeFrames());
     auto v = Show(path);
@@ -351,7 +403,12 @@ TEST_F(FlashPlayerTest, PathWithoutAMovieClearsTheArea) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(damaged.data()), static_cast<qint64>(damaged.size()));
     }
-    const QString paths[] = {dir_.path(), dir_.filePath(QStringLiteral("missing.swf")), text, cut, QString()};
+    // Neither a FIFO nor a device may hang or flood the window.
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.swf"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString zero = dir_.filePath(QStringLiteral("zero.swf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString paths[] = {dir_.path(), dir_.filePath(QStringLiteral("missing.swf")), text, cut, fifo, zero, QString()};
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         auto v = Show(movie);

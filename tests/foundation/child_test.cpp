@@ -70,11 +70,11 @@ TEST(ApplicationFolder, HasNoTrailingSeparator) {
 TEST(ShowErrorBox, ShowsTheOneErrorBox) {
     auto* scripted = new kiwaro::ScriptedDialogs;
     auto previous = kiwaro::InstallDialogs(std::unique_ptr<kiwaro::Dialogs>(scripted));
-    kiwaro::child::ShowErrorBox(QStringLiteral("File not found: /x/config/qmt01.ini"));
+    kiwaro::child::ShowErrorBox(QStringLiteral("找不到文件 /x/config/qmt01.ini"));
     ASSERT_EQ(scripted->shown().size(), 1u);
     const auto& box = scripted->shown().front();
     EXPECT_EQ(box.kind, kiwaro::ShownBox::Kind::Message);
-    EXPECT_EQ(box.text, QStringLiteral("系统发现错误\r\n\r\nFile not found: /x/config/qmt01.ini"));
+    EXPECT_EQ(box.text, QStringLiteral("系统发现错误\r\n\r\n找不到文件 /x/config/qmt01.ini"));
     EXPECT_EQ(box.title, QStringLiteral("系统警告"));
     EXPECT_EQ(box.style, 16);
     kiwaro::InstallDialogs(std::move(previous));

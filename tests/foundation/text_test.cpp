@@ -104,7 +104,7 @@ TEST(Gbk, RejectsBytesThatAreNotGbk) {
         text::ReadTrimmedLines(app / "bad.ini");
         FAIL() << "no failure";
     } catch (const Failure& f) {
-        EXPECT_TRUE(f.description().contains("not GBK")) << f.description().toStdString();
+        EXPECT_TRUE(f.description().contains(QStringLiteral("不是 GBK"))) << f.description().toStdString();
     }
     EXPECT_THROW(AllFields(std::string("\x81", 1)), Failure);
 }

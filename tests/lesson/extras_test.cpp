@@ -1,6 +1,7 @@
 // Around the movie: the child's name and photo, the music switch with its poll, the pinwheel, and
 // the button voices.
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -68,6 +69,31 @@ TEST_F(ExtrasTest, TheNameFollowsTheFirstFieldRule) {
     }
 }
 
+// A name is text, whatever it holds: markup is neither applied nor followed to a picture.
+TEST_F(ExtrasTest, AMarkupNameIsShownAsPlainText) {
+    const fs::path picture = MakePhoto("big.bmp", {300, 200}, "BMP");
+    const QString names[] = {
+        QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(picture.string())),
+        QStringLiteral("<img src=%1>").arg(QString::fromStdString(picture.string())),
+        QStringLiteral("<b>ab</b>"),
+        QStringLiteral("<font size=7>小明</font>"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        dialogs().ClearLog();
+        WriteConfigFile("name.ini", name);
+        auto& w = Open(1);
+        EXPECT_EQ(ErrorBoxes(), 0);
+        EXPECT_EQ(w.Label3().Caption(), name);
+        EXPECT_EQ(w.Label3().textFormat(), Qt::PlainText);
+        // Laid out as the characters themselves: one line of text, as wide as they are.
+        const QFontMetrics metrics(w.Label3().font());
+        EXPECT_LT(w.Label3().sizeHint().height(), 2 * metrics.height());
+        EXPECT_GE(w.Label3().sizeHint().width(), metrics.horizontalAdvance(name));
+        shell::UnloadWindow(w.Name());
+    }
+}
+
 TEST_F(ExtrasTest, AnUnreadableNameFileShowsTheErrorBoxAndSkipsThePhoto) {
     WriteBytes(app() / "config" / "name.ini", "");
     WriteConfigFile("photo.ini", QString::fromStdString(MakePhoto("me.bmp", {100, 80}, "BMP").string()));
@@ -80,7 +106,9 @@ TEST_F(ExtrasTest, AnUnreadableNameFileShowsTheErrorBoxAndSkipsThePhoto) {
     EXPECT_TRUE(w.FirstPlay());
 }
 
-TEST_F(ExtrasTest, APhotoIsShownAtItsOwnSizeFromTheTopLeftCorner) {
+// Whatever its size, the photo shows whole: scaled to fit the box's inside (98 × 78), proportions
+// kept, centred on the box's white. The photos are red with a blue 16 × 16 corner.
+TEST_F(ExtrasTest, APhotoIsScaledToFitItsFrameAndCentred) {
     const QImage placeholder = [&] {
         auto& w = Open(1);
         QImage image = w.Picture1().Image();
@@ -93,8 +121,14 @@ TEST_F(ExtrasTest, APhotoIsShownAtItsOwnSizeFromTheTopLeftCorner) {
         const char* file;
         QSize size;
         const char* format;
+        QRect shown;  // where the photo lies in the box's inside
     };
-    const Case cases[] = {{"large.bmp", {300, 200}, "BMP"}, {"small.bmp", {50, 40}, "BMP"}, {"photo.jpg", {100, 80}, "JPEG"}};
+    const Case cases[] = {
+        {"large.bmp", {300, 200}, "BMP", {0, 6, 98, 65}},   // wider than the box: full width, bands above and below
+        {"tall.jpg", {200, 400}, "JPEG", {29, 0, 39, 78}},  // taller: full height, bands left and right
+        {"small.bmp", {50, 40}, "BMP", {0, 0, 97, 78}},     // smaller: grown to fit
+        {"photo.jpg", {100, 80}, "JPEG", {0, 0, 97, 78}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         dialogs().ClearLog();
@@ -103,14 +137,44 @@ TEST_F(ExtrasTest, APhotoIsShownAtItsOwnSizeFromTheTopLeftCorner) {
         EXPECT_EQ(ErrorBoxes(), 0);
         const QImage shown = w.Picture1().Image();
         EXPECT_EQ(w.Picture1().size(), QSize(100, 80));
-        EXPECT_TRUE(Near(shown.pixel(0, 0), Qt::blue));
-        EXPECT_TRUE(Near(shown.pixel(24, 24), Qt::red));
-        if (c.size.width() >= 98) {
-            EXPECT_TRUE(Near(shown.pixel(97, 77), Qt::red));  // cut at the box, not scaled
-        } else {
-            EXPECT_EQ(QColor(shown.pixel(60, 60)), QColor(Qt::white));  // the box's own background
-            EXPECT_EQ(QColor(shown.pixel(49, 39)), QColor(Qt::red));
+        const QRect r = c.shown;
+        EXPECT_TRUE(Near(shown.pixel(r.left() + 1, r.top() + 1), Qt::blue));    // the photo's corner
+        EXPECT_TRUE(Near(shown.pixel(r.center()), Qt::red));                     // its middle
+        EXPECT_TRUE(Near(shown.pixel(r.right() - 1, r.bottom() - 1), Qt::red));  // its far corner, not cut
+        if (r.top() > 0) {
+            EXPECT_EQ(QColor(shown.pixel(49, 0)), QColor(Qt::white));  // the box's own background
         }
+        if (r.left() > 0) {
+            EXPECT_EQ(QColor(shown.pixel(0, 39)), QColor(Qt::white));
+        }
+        shell::UnloadWindow(w.Name());
+    }
+}
+
+// A phone's photo of 50 M pixels (8160 × 6120) loads at every lesson without a box, shown whole:
+// black with a white band down the middle third, so its top-left part alone would be all black.
+TEST_F(ExtrasTest, APhonePhotoOf50MegapixelsShowsWhole) {
+    const fs::path file = app() / "phone.jpg";
+    {
+        QImage photo(8160, 6120, QImage::Format_Grayscale8);
+        photo.fill(0);
+        for (int y = 0; y < photo.height(); ++y) std::memset(photo.scanLine(y) + 2720, 255, 2720);
+        ASSERT_TRUE(photo.save(QString::fromStdString(file.string()), "JPEG", 80));
+    }
+    WriteConfigFile("photo.ini", QString::fromStdString(file.string()));
+    for (int opening = 0; opening < 2; ++opening) {
+        dialogs().ClearLog();
+        auto& w = Open(1);
+        EXPECT_EQ(ErrorBoxes(), 0);
+        const QImage shown = w.Picture1().Image();
+        // 98 × 73, two rows of the box's white above.
+        EXPECT_EQ(QColor(shown.pixel(49, 0)), QColor(Qt::white));
+        EXPECT_LT(qGray(shown.pixel(10, 39)), 40);   // the black left third
+        EXPECT_GT(qGray(shown.pixel(49, 39)), 215);  // the white middle
+        EXPECT_LT(qGray(shown.pixel(88, 39)), 40);   // the black right third
+        EXPECT_LT(qGray(shown.pixel(1, 3)), 40);
+        EXPECT_LT(qGray(shown.pixel(96, 73)), 40);
+        EXPECT_EQ(QColor(shown.pixel(49, 77)), QColor(Qt::white));
         shell::UnloadWindow(w.Name());
     }
 }

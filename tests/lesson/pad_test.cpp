@@ -2,9 +2,11 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "shell/windows.h"
 #include "tests/lesson/lesson_fixture.h"
+#include "tests/support/temp_app_folder.h"
 
 namespace kiwaro::testing {
 namespace {
@@ -146,18 +148,24 @@ protected:
     }
 };
 
-TEST_F(PadSaveTest, SavesThePadAsA200By200BitmapUnderExactlyTheChosenName) {
+TEST_F(PadSaveTest, SavesThePadAsA200By200BitmapAddingBmpToABareName) {
     const struct {
         const char* name;
+        const char* saved;
         bool drawn;
-    } cases[] = {{"untouched.bmp", false}, {"no_extension", true}, {"other.png", true}};
+    } cases[] = {{"untouched.bmp", "untouched.bmp", false},
+                 {"no_extension", "no_extension.bmp", true},
+                 {"other.png", "other.png", true},
+                 {"a.folder/画", "a.folder/画.bmp", true}};
+    fs::create_directory(app() / "a.folder");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w_->ClearPad();
         if (c.drawn) DrawStroke();
-        const fs::path file = app() / c.name;
-        dialogs().QueueFile(QString::fromStdString(file.string()));
+        dialogs().QueueFile(QString::fromStdString((app() / c.name).string()));
+        const fs::path file = app() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(c.saved)));
         QTest::mouseClick(w_->findChild<QPushButton*>("Command6"), Qt::LeftButton);
+        EXPECT_FALSE(std::string(c.name) != c.saved && fs::exists(app() / c.name)) << "saved under the bare name";
         ASSERT_TRUE(fs::exists(file));
         EXPECT_EQ(ReadBytes(file).substr(0, 2), "BM");
         const QImage saved = Saved(file);
@@ -172,9 +180,43 @@ TEST_F(PadSaveTest, SavesThePadAsA200By200BitmapUnderExactlyTheChosenName) {
     ASSERT_EQ(boxes.size(), dialogs().shown().size());
     EXPECT_EQ(boxes[0].request.mode, FileDialogRequest::Mode::Save);
     EXPECT_EQ(boxes[0].request.filter, QStringLiteral("bmp文件|*.bmp|所有文件|*.*"));
-    EXPECT_EQ(boxes[0].request.initDir, QString());
     EXPECT_EQ(boxes[0].request.fileName, QString());
     EXPECT_EQ(boxes[1].request.fileName, QString::fromStdString((app() / "untouched.bmp").string()));
+    EXPECT_EQ(boxes[2].request.fileName, QString::fromStdString((app() / "no_extension.bmp").string()));
+}
+
+// The dialog starts among the user's pictures, or at home without such a folder; never in the
+// working folder, which the desktop entry sets to the program's own.
+TEST_F(PadSaveTest, TheSaveDialogStartsInThePicturesFolder) {
+    const fs::path home = app() / "home";
+    fs::create_directories(home / "config");
+    ScopedEnv homeEnv("HOME", home.string());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", (home / "config").string());
+    const QString shownHome = QString::fromStdString(home.string());
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString initDir;
+    };
+    const Case cases[] = {
+        {"no pictures folder", [] {}, shownHome},
+        {"the usual pictures folder", [&] { fs::create_directory(home / "Pictures"); }, shownHome + "/Pictures"},
+        {"a pictures folder of the user's language",
+         [&] {
+             fs::create_directory(home / "图片");
+             WriteBytes(home / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/图片\"\n");
+         },
+         shownHome + QStringLiteral("/图片")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().ClearLog();
+        c.prepare();
+        w_->SavePad();  // cancelled
+        const auto boxes = FileBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].request.initDir, c.initDir);
+    }
 }
 
 TEST_F(PadSaveTest, CancelWritesNothingAlsoAfterAnEarlierSave) {

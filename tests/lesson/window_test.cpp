@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "child/child.h"
+#include "platform/com/library.h"
 #include "platform/fileattr/fileattr.h"
 #include "shell/windows.h"
 #include "tests/lesson/lesson_fixture.h"
@@ -236,6 +237,40 @@ TEST_F(LessonWindowTest, AMissingPackShowsTheErrorBoxAtEverySelectionButTheWindo
     EXPECT_EQ(ErrorBoxes(), 3);
     ExpectNoMovie(w);
     EXPECT_FALSE(TempSwfLeft());
+}
+
+// Another copy of the program registered its pack last: the pack writes into that copy's folder,
+// and the box names the registered pack file and where its movie went.
+TEST_F(LessonWindowTest, APackRegisteredFromAnotherFolderIsNamedInTheBox) {
+    const fs::path other = app() / "another copy";
+    fs::create_directories(other);
+    fs::copy_file(fs::path(KIWARO_PACKS) / "QMT01.so", other / "QMT01.so");
+    com::RegisterServerFile(other / "QMT01.so", false);
+    auto& w = Open(1);
+    ASSERT_EQ(ErrorBoxes(), 1);
+    const QString text = dialogs().shown().front().text;
+    const auto shown = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    EXPECT_EQ(text, QStringLiteral("系统发现错误\r\n\r\n文件 %1 不存在：登记的影片包是另一个文件夹里的 %2，它把影片 101 写到了 %3")
+                        .arg(shown(app() / "temp.swf"), shown(other / "QMT01.so"), shown(other / "temp.swf")));
+    EXPECT_TRUE(fs::exists(other / "temp.swf"));
+    ExpectNoMovie(w);
+
+    // Registered from this folder again, the pack's movie is where the window looks.
+    InstallPacks({1});
+    w.Next();
+    ExpectMovie(w, 102);
+    EXPECT_EQ(ErrorBoxes(), 1);
+}
+
+// The music file that cannot be hidden still plays, and the load goes on to its last steps.
+TEST_F(LessonWindowTest, AFolderWhoseHiddenListCannotBeWrittenStillLoads) {
+    InstallPacks({1});
+    fs::create_directory(app() / ".hidden");
+    auto& w = Open(1);
+    EXPECT_EQ(ErrorBoxes(), 0);
+    EXPECT_TRUE(fs::exists(app() / "temp.mid"));
+    EXPECT_TRUE(w.FirstPlay());  // step 8 ran
+    EXPECT_EQ(w.SWF2().Movie(), QString::fromStdString((app() / "fengche.swf").string()));
 }
 
 TEST_F(LessonWindowTest, AnUnusableListStopsTheLoadWithTheErrorBox) {

@@ -8,6 +8,7 @@
 #include "platform/audio/wave_player.h"
 #include "platform/fileattr/fileattr.h"
 #include "platform/resources/resources.h"
+#include "shell/frame.h"
 #include "shell/menu/menu.h"
 #include "shell/toolkit/controls.h"
 #include "shell/window.h"
@@ -76,12 +77,27 @@ TEST_F(MenuTest, FirstStartWritesTheSkinFromTheResource) {
     EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
 }
 
-TEST_F(MenuTest, DamagedSkinIsLeftAloneAndReported) {
-    WriteBytes(SkinFile(), "not a skin");
+TEST_F(MenuTest, DamagedSkinIsWrittenAgainFromTheResource) {
+    // Cut to nothing by a full disk, or some other file's bytes.
+    for (const std::string& damaged : {std::string(), std::string("not a skin")}) {
+        SCOPED_TRACE(damaged.size());
+        WriteBytes(SkinFile(), damaged);
+        dialogs().ClearLog();
+        ShowWindow(QStringLiteral("Word"));
+        EXPECT_EQ(ReadBytes(SkinFile()), ResourceBytes("SKIN", 101));
+        EXPECT_TRUE(dialogs().shown().empty());
+        EXPECT_FALSE(menu()->Pic().styleSheet().isEmpty());
+        UnloadWindow(QStringLiteral("Word"));
+    }
+}
+
+TEST_F(MenuTest, SkinThatCannotBeWrittenAgainIsReported) {
+    // A folder at the name can be neither loaded nor replaced.
+    fs::create_directories(SkinFile() / "inside");
     ShowWindow(QStringLiteral("Word"));
-    EXPECT_EQ(ReadBytes(SkinFile()), "not a skin");
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn")));
     // The menu works all the same.
     Command(1)->click();
     EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);
@@ -195,6 +211,29 @@ TEST_F(MenuTest, LayoutAndCaption) {
     EXPECT_EQ(Command(1)->geometry(), QRect(72, 200, 70, 25));
     EXPECT_EQ(Command(10)->geometry(), QRect(488, 544, 70, 25));
     EXPECT_EQ(AniGif(7)->geometry(), QRect(464, 64, 128, 128));
+}
+
+TEST_F(MenuTest, FocusBoxInTheMarginOfAWideScreenIsNeverSeen) {
+    ShowWindow(QStringLiteral("Word"));
+    kiwaro::shell::Window& window = *menu();
+    window.showNormal();
+    window.resize(1920, 1080);
+    kiwaro::shell::CentrePanel(window, QSize(1920, 1080));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* focusBox = window.findChild<QWidget*>(QStringLiteral("Text1"));
+    ASSERT_NE(focusBox, nullptr);
+    ASSERT_FALSE(window.Pic().geometry().intersects(focusBox->geometry())) << "the box lies in the margin";
+    // Leaving a button gives the box the focus, as at every hover.
+    Command(1)->onMouseMove(0, 10, 10);
+    Command(1)->onMouseMove(0, -1, 10);
+    EXPECT_TRUE(focusBox->hasFocus());
+    EXPECT_NE(window.childAt(focusBox->geometry().center()), focusBox);
+    const QImage margin = window.grab(focusBox->geometry().adjusted(-4, -4, 4, 4)).toImage();
+    int seen = 0;
+    for (int y = 0; y < margin.height(); ++y) {
+        for (int x = 0; x < margin.width(); ++x) seen += margin.pixel(x, y) != qRgb(0, 0, 0);
+    }
+    EXPECT_EQ(seen, 0) << "the black margin shows the focus box";
 }
 
 }  // namespace

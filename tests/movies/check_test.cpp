@@ -25,7 +25,7 @@ protected:
         delete good_;
         delete folder_;
     }
-    static QStringList Check(const std::vector<std::byte>& bytes) { return CheckMovie(bytes, 2); }
+    static QStringList Check(const std::vector<std::byte>& bytes) { return CheckMovie(bytes, fixture::TenStrokes()); }
 
     static kiwaro::testing::TempAppFolder* folder_;
     static swf::Movie* good_;
@@ -53,8 +53,15 @@ std::size_t LastShowFrame(const swf::Movie& m) {
 TEST_F(CheckTest, AComposedMoviePasses) {
     EXPECT_EQ(Check(swf::Write(*good_, true)), QStringList());
     EXPECT_EQ(good_->frame_rate, 12 * 256);
-    // Wrong stroke data is noticed too.
-    EXPECT_FALSE(CheckMovie(swf::Write(*good_, true), 3).isEmpty());
+    // Wrong stroke data is noticed too: a stroke more, or the strokes in another order.
+    std::vector<Stroke> three = fixture::TenStrokes();
+    three.push_back(three.front());
+    EXPECT_FALSE(CheckMovie(swf::Write(*good_, true), three).isEmpty());
+    std::vector<Stroke> swapped = fixture::TenStrokes();
+    std::swap(swapped[0], swapped[1]);
+    const QStringList problems = CheckMovie(swf::Write(*good_, true), swapped);
+    EXPECT_TRUE(problems.join(QLatin1Char('|')).contains(QStringLiteral("order 1 0"))) << problems.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(WrittenStrokeOrder(swf::Write(*good_, true), swapped), (std::vector<int>{1, 0}));
 }
 
 TEST_F(CheckTest, EachDamageIsNamed) {

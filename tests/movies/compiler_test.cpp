@@ -15,6 +15,9 @@ using kiwaro::testing::SourceDir;
 
 namespace {
 
+std::filesystem::path StrokeData() { return SourceDir() / "node_modules/hanzi-writer-data"; }
+std::filesystem::path StrokeOrderFile() { return SourceDir() / "content/movies/stroke_order.tsv"; }
+
 struct Result {
     int exit = -1;
     QString errors;
@@ -27,6 +30,7 @@ Result Compile(const std::filesystem::path& list, const QString& ids, const std:
             {QStringLiteral("--list"), QString::fromStdString(list.string()), QStringLiteral("--ids"), ids,
              QStringLiteral("--table"), QString::fromStdString((SourceDir() / "content/movies/characters.tsv").string()),
              QStringLiteral("--strokes"), QString::fromStdString((SourceDir() / "node_modules/hanzi-writer-data").string()),
+             QStringLiteral("--stroke-order"), QString::fromStdString(StrokeOrderFile().string()),
              QStringLiteral("--reading-font"), QStringLiteral(KIWARO_SANS_BOLD_FONT), QStringLiteral("--pinyin-font"),
              QStringLiteral(KIWARO_SANS_FONT), QStringLiteral("--hanzi-font"), QStringLiteral(KIWARO_KAITI_FONT),
              QStringLiteral("--out"), QString::fromStdString(out.string()), QStringLiteral("--cache"),
@@ -45,9 +49,11 @@ protected:
     std::filesystem::path list_;
 };
 
-int Strokes(const char* character) {
-    return static_cast<int>(movies::ReadStrokes(SourceDir() / "node_modules/hanzi-writer-data", QString::fromUtf8(character)).size());
+std::vector<movies::Stroke> Strokes(const char* character) {
+    return movies::ReadStrokes(StrokeData(), QString::fromUtf8(character), movies::StrokeOrders(StrokeOrderFile()));
 }
+
+std::span<const std::byte> Bytes(const std::string& bytes) { return std::as_bytes(std::span(bytes.data(), bytes.size())); }
 
 }  // namespace
 
@@ -57,7 +63,7 @@ TEST_F(CompilerTest, MakesCheckedDeterministicMovies) {
     const std::pair<const char*, const char*> made[] = {{"101.swf", "十"}, {"102.swf", "米"}, {"103.swf", "米"}};
     for (const auto& [file, character] : made) {
         const std::string bytes = ReadBytes(out / file);
-        EXPECT_EQ(movies::CheckMovie(std::as_bytes(std::span(bytes.data(), bytes.size())), Strokes(character)), QStringList()) << file;
+        EXPECT_EQ(movies::CheckMovie(Bytes(bytes), Strokes(character)), QStringList()) << file;
     }
     // The second 米 uses the table's second line: other example words, another movie.
     EXPECT_NE(ReadBytes(out / "102.swf"), ReadBytes(out / "103.swf"));
@@ -93,4 +99,32 @@ TEST_F(CompilerTest, FailuresSayWhat) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(r.errors.contains(QStringLiteral("no line for 龘"))) << r.errors.toStdString();
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out" / "101.swf"));
+}
+
+TEST_F(CompilerTest, WritesCharactersInTheCorrectedStrokeOrder) {
+    // The stroke data draws these in a wrong order; the movies write them as a teacher does.
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"肠", {0, 1, 2, 3, 5, 4, 6}},                                 // 横折折折钩 before the first 撇
+        {"盖", {0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 10}},                    // the 竖 before the last 横
+        {"滚", {0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11, 12}},            // 撇 before 点 in 公
+        {"翰", {0, 1, 2, 3, 4, 5, 6, 7, 11, 14, 10, 8, 9, 13, 15, 12}},  // 人, then 习 and 习
+        {"十", {0, 1}},                                                // data that is right stays
+    };
+    QStringList records;
+    QStringList ids;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        records << QStringLiteral("%1,%2").arg(101 + i).arg(QString::fromUtf8(cases[i].first));
+        ids << QString::number(101 + i);
+    }
+    text::WriteLinesSafely(list_, records);
+    const auto out = folder_ / "out";
+    const Result r = Compile(list_, ids.join(QLatin1Char(',')), out, folder_ / "cache");
+    ASSERT_EQ(r.exit, 0) << r.errors.toStdString();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [character, order] = cases[i];
+        const std::string bytes = ReadBytes(out / (std::to_string(101 + i) + ".swf"));
+        const auto data = movies::ReadStrokes(StrokeData(), QString::fromUtf8(character));  // as the data has them
+        EXPECT_EQ(movies::WrittenStrokeOrder(Bytes(bytes), data), order) << character;
+        EXPECT_EQ(movies::CheckMovie(Bytes(bytes), Strokes(character)), QStringList()) << character;
+    }
 }

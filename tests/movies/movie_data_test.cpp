@@ -24,12 +24,25 @@ std::filesystem::path WriteTable(const kiwaro::testing::TempAppFolder& folder, c
     return file;
 }
 
+// Runs f, which must refuse its input with a Failure whose description holds `why`.
+template <typename F>
+void ExpectRefused(F f, const char* why, const std::string& input) {
+    try {
+        f();
+        ADD_FAILURE() << "accepted: " << input;
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.description().contains(QString::fromUtf8(why))) << e.what();
+    }
+}
+
 }  // namespace
 
 TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
     const std::pair<const char*, const char*> cases[] = {
         {"mǐ", "mi3"}, {"mǐ fàn", "mi3 fan4"}, {"lǜ", "lü4"}, {"de", "de5"},
         {"nǚ ér", "nü3 er2"}, {"zhuàng", "zhuang4"}, {"yī", "yi1"}, {"shén me", "shen2 me5"},
+        // The voice says a 儿化 syllable as one syllable: its r alone would be a separate "er".
+        {"yī diǎnr", "yi1 dian3"}, {"huār", "hua1"}, {"zhèr", "zhe4"}, {"xiǎo gǒur", "xiao3 gou3"}, {"ér", "er2"},
     };
     for (const auto& [marked, numbered] : cases) {
         EXPECT_EQ(NumberedPinyin(QString::fromUtf8(marked)), QString::fromUtf8(numbered)) << marked;
@@ -39,6 +52,25 @@ TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
 TEST(NumberedPinyin, RefusesWhatIsNotPinyin) {
     for (const char* bad : {"mi3", "Mǐ", "mǐ  fàn", "", "mǐà", "<break/>", "abcdefgh"}) {
         EXPECT_THROW(NumberedPinyin(QString::fromUtf8(bad)), Failure) << bad;
+    }
+}
+
+TEST(CharacterSyllables, PairEachCharacterWithItsSyllable) {
+    const std::tuple<const char*, const char*, QStringList> cases[] = {
+        {"米饭", "mǐ fàn", {QStringLiteral("mǐ"), QStringLiteral("fàn")}},
+        {"一点儿", "yī diǎnr", {QStringLiteral("yī"), QStringLiteral("diǎnr"), QString()}},
+        {"女儿", "nǚ ér", {QStringLiteral("nǚ"), QStringLiteral("ér")}},       // 儿 with a syllable of its own
+        {"花儿", "huā ér", {QStringLiteral("huā"), QStringLiteral("ér")}},
+        {"哪儿", "nǎr", {QStringLiteral("nǎr"), QString()}},
+    };
+    for (const auto& [word, pinyin, syllables] : cases) {
+        EXPECT_EQ(CharacterSyllables(QString::fromUtf8(word), QString::fromUtf8(pinyin)), syllables) << word;
+    }
+    const std::pair<const char*, const char*> bad[] = {
+        {"一点儿", "yī diǎn"}, {"一点", "yī diǎnr"}, {"一点儿", "yī diǎnr ér"}, {"米饭", "mǐ"}, {"米", "mǐ fàn"},
+    };
+    for (const auto& [word, pinyin] : bad) {
+        EXPECT_THROW(CharacterSyllables(QString::fromUtf8(word), QString::fromUtf8(pinyin)), Failure) << word << " " << pinyin;
     }
 }
 
@@ -80,17 +112,14 @@ TEST(CharacterTable, AMalformedLineIsNamedByItsNumber) {
         {"米\tmǐ\tmi3\t玉米\tyù\t\t\n", "one pinyin syllable a character"},
         {"米\tmǐ\tmi\t\t\t\t\n", "voice reading"},
         {"米\tmǐ3\tmi3\t\t\t\t\n", "not a pinyin syllable"},
+        {"点\tdiǎnr\tdian3\t\t\t\t\n", "one syllable without 儿化"},
+        {"米\tmǐ fàn\tmi3\t\t\t\t\n", "one syllable without 儿化"},
     };
     for (const auto& [row, why] : cases) {
         kiwaro::testing::TempAppFolder folder;
         const auto file = WriteTable(folder, std::string("# header\n") + row);
-        try {
-            CharacterTable table(file);
-            ADD_FAILURE() << "accepted: " << row;
-        } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().contains(QStringLiteral("line 2"))) << f.what();
-            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
-        }
+        ExpectRefused([&] { CharacterTable table(file); }, "line 2", row);
+        ExpectRefused([&] { CharacterTable table(file); }, why, row);
     }
 }
 
@@ -132,13 +161,46 @@ TEST(StrokeData, ADamagedFileIsRefused) {
     };
     for (const auto& [json, why] : cases) {
         std::ofstream(folder / "字.json") << json;
-        try {
-            ReadStrokes(folder.path(), QStringLiteral("字"));
-            ADD_FAILURE() << "accepted: " << json;
-        } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().contains(QString::fromUtf8(why))) << f.what();
-        }
+        ExpectRefused([&] { ReadStrokes(folder.path(), QStringLiteral("字")); }, why, json);
     }
+}
+
+TEST(StrokeOrders, ReorderOutlinesWithTheirMedians) {
+    kiwaro::testing::TempAppFolder folder;
+    std::ofstream(folder / "order.tsv") << "# corrections\n十\t1 0\n";
+    const auto data = ReadStrokes(StrokeData(), QStringLiteral("十"));
+    const auto corrected = ReadStrokes(StrokeData(), QStringLiteral("十"), StrokeOrders(folder / "order.tsv"));
+    ASSERT_EQ(corrected.size(), 2u);
+    EXPECT_EQ(corrected[0].outline, data[1].outline);
+    EXPECT_EQ(corrected[0].median, data[1].median);
+    EXPECT_EQ(corrected[1].median, data[0].median);
+    // The committed corrections each name every stroke of their character once.
+    const StrokeOrders committed(SourceDir() / "content/movies/stroke_order.tsv");
+    for (const char* c : {"肠", "盖", "滚", "翰"}) {
+        ASSERT_NE(committed.For(QString::fromUtf8(c)), nullptr) << c;
+        EXPECT_EQ(ReadStrokes(StrokeData(), QString::fromUtf8(c), committed).size(), committed.For(QString::fromUtf8(c))->size());
+    }
+}
+
+TEST(StrokeOrders, AWrongCorrectionIsRefused) {
+    const std::pair<const char*, const char*> files[] = {
+        {"十 1 0\n", "line 1: expected a character"},
+        {"十\t1 x\n", "\"x\" is not a stroke number"},
+        {"十\t1 -1\n", "\"-1\" is not a stroke number"},
+        {"十\t0 1\n十\t1 0\n", "line 2: 十 stands twice"},
+    };
+    for (const auto& [text, why] : files) {
+        kiwaro::testing::TempAppFolder folder;
+        std::ofstream(folder / "order.tsv") << text;
+        ExpectRefused([&] { StrokeOrders orders(folder / "order.tsv"); }, why, text);
+    }
+    // An order that does not name each stroke once: too few, too many, one twice, one out of range.
+    for (const char* order : {"0", "0 1 1", "1 1", "0 2"}) {
+        kiwaro::testing::TempAppFolder folder;
+        std::ofstream(folder / "order.tsv") << "十\t" << order << "\n";
+        EXPECT_THROW(ReadStrokes(StrokeData(), QStringLiteral("十"), StrokeOrders(folder / "order.tsv")), Failure) << order;
+    }
+    EXPECT_THROW(StrokeOrders(SourceDir() / "no-such-file.tsv"), Failure);
 }
 
 namespace {

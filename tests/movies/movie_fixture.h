@@ -39,9 +39,12 @@ inline CharacterLine TenLine() {
     return line;
 }
 
+inline std::vector<Stroke> TenStrokes() {
+    return ReadStrokes(kiwaro::testing::SourceDir() / "node_modules" / "hanzi-writer-data", QStringLiteral("十"));
+}
+
 inline swf::Movie TenMovie(const std::filesystem::path& cache) {
-    const auto strokes = ReadStrokes(kiwaro::testing::SourceDir() / "node_modules" / "hanzi-writer-data", QStringLiteral("十"));
-    return ComposeMovie(TenLine(), strokes, TestFonts(), SpeakPhrases({QStringLiteral("shi2"), QStringLiteral("shi2 fen1")}, 1, cache));
+    return ComposeMovie(TenLine(), TenStrokes(), TestFonts(), SpeakPhrases({QStringLiteral("shi2"), QStringLiteral("shi2 fen1")}, 1, cache));
 }
 
 }  // namespace kiwaro::movies::fixture

@@ -53,13 +53,6 @@ const PackSet& SamplePacks() {
 fs::path FixtureFile(const std::string& name) { return fs::path(KIWARO_FIXTURES) / name; }
 fs::path RegsvrFile() { return KIWARO_REGSVR; }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
 InstalledPacks::InstalledPacks(const PackSet& set, std::vector<int> grades)
     : env_("KIWARO_REGISTRY", (app_ / "registry").string()) {
     for (int n : grades) {

@@ -34,19 +34,6 @@ const PackSet& SamplePacks();
 std::filesystem::path FixtureFile(const std::string& name);
 std::filesystem::path RegsvrFile();
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class InstalledPacks {
 public:
     // Copies the packs of the set and registers them in `folder`/registry (KIWARO_REGISTRY is

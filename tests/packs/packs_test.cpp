@@ -88,7 +88,7 @@ TEST_P(PackContract, IdTextThatDoesNotConvertFailsAndWritesNothing) {
         const std::optional<Failure> f = Save(1, text);
         ASSERT_TRUE(f) << text;
         EXPECT_EQ(f->code(), code);
-        EXPECT_EQ(f->description(), code == kOverflow ? "Overflow" : "Type mismatch");
+        EXPECT_EQ(f->description(), QStringLiteral("调用 SaveShz01 失败：%1").arg(code == kOverflow ? QStringLiteral("数值溢出") : QStringLiteral("类型不匹配")));
         EXPECT_FALSE(fs::exists(packs.movieFile())) << text;
     }
     // Spaces and fractions convert first: " 101.4 " is movie 101.
@@ -124,13 +124,13 @@ TEST_F(Packs, MethodNamesIgnoreCaseAndUnknownNamesFail) {
         ADD_FAILURE();
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), kUnknownName);
-        EXPECT_EQ(f.description(), "Unknown name: SaveShz02");
+        EXPECT_EQ(f.description(), QStringLiteral("对象没有方法 SaveShz02：未知的名称"));
     }
     try {
         CallByName(object, "SaveShz01", {});
         ADD_FAILURE();
     } catch (const Failure& f) {
-        EXPECT_EQ(f.description(), "Wrong number of arguments");
+        EXPECT_EQ(f.description(), QStringLiteral("调用 SaveShz01 失败：参数个数不对"));
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(Packs, UnregisteredAndRemovedPacksFailEachInItsOwnWords) {
         CreateObject("QMT07.hz7");
         ADD_FAILURE();
     } catch (const Failure& f) {
-        EXPECT_EQ(f.description(), "Cannot create object \"QMT07.hz7\": it is not registered");
+        EXPECT_EQ(f.description(), QStringLiteral("无法创建对象“QMT07.hz7”：它没有登记，请重新安装程序"));
         EXPECT_EQ(f.code(), kInvalidClassString);
     }
     fs::remove(packs.pack(1));
@@ -164,7 +164,7 @@ TEST_F(Packs, UnregisteredAndRemovedPacksFailEachInItsOwnWords) {
         CreateObject("QMT01.hz1");
         ADD_FAILURE();
     } catch (const Failure& f) {
-        EXPECT_EQ(f.description(), QStringLiteral("Cannot create object \"QMT01.hz1\": The library %1 is missing")
+        EXPECT_EQ(f.description(), QStringLiteral("无法创建对象“QMT01.hz1”：找不到程序库 %1，请重新安装程序")
                                        .arg(QString::fromStdString(fs::canonical(packs.folder()).string() + "/QMT01.so")));
         EXPECT_EQ(f.code(), kModuleNotFound);
     }
@@ -175,10 +175,10 @@ TEST_F(Packs, DamagedServersAreRefusedOnCreation) {
     WriteBytes(packs.folder() / "text.so", "just some text\n");
     WriteBytes(packs.folder() / "cut.so", ReadBytes(packs.pack(1)).substr(0, 5000));
     const std::pair<fs::path, std::string> cases[] = {
-        {packs.folder() / "text.so", "text.so is not a library"},
-        {packs.folder() / "cut.so", "cut.so is a damaged library"},
-        {testing::FixtureFile("no_export.so"), "has no entry point DllGetClassObject"},
-        {testing::FixtureFile("wrong_marker.so"), "has no entry point DllGetClassObject"},
+        {packs.folder() / "text.so", "text.so 不是程序库"},
+        {packs.folder() / "cut.so", "cut.so 已损坏"},
+        {testing::FixtureFile("no_export.so"), "缺少入口 DllGetClassObject"},
+        {testing::FixtureFile("wrong_marker.so"), "缺少入口 DllGetClassObject"},
     };
     for (const auto& [file, message] : cases) {
         Registry r = Registry::Read(packs.registry());
@@ -188,13 +188,13 @@ TEST_F(Packs, DamagedServersAreRefusedOnCreation) {
             CreateObject("QMT01.hz1");
             ADD_FAILURE() << file;
         } catch (const Failure& f) {
-            EXPECT_TRUE(f.description().startsWith("Cannot create object \"QMT01.hz1\": ")) << f.what();
+            EXPECT_TRUE(f.description().startsWith(QStringLiteral("无法创建对象“QMT01.hz1”："))) << f.what();
             EXPECT_TRUE(f.description().contains(QString::fromStdString(message))) << f.what();
         }
     }
 }
 
-TEST_F(Packs, ALibraryStaysLoadedWhileItsObjectsLive) {
+TEST_F(Packs, ALibraryStaysLoadedUntilUnusedLibrariesAreFreed) {
     const fs::path library = fs::canonical(packs.pack(1));
     Object first = CreateObject("QMT01.hz1");
     Object second = CreateObject("QMT01.hz1");
@@ -205,8 +205,16 @@ TEST_F(Packs, ALibraryStaysLoadedWhileItsObjectsLive) {
     Object moved = std::move(second);
     EXPECT_TRUE(CallByName(moved, "SaveShz01", {TextArgument("102")}).IsEmpty());
     moved = Object();
-    EXPECT_FALSE(Loaded(library));
     EXPECT_THROW(CallByName(moved, "SaveShz01", {TextArgument("102")}), Failure);
+    // The next selection finds the library still there and uses it again.
+    EXPECT_TRUE(Loaded(library));
+    Object again = CreateObject("QMT01.hz1");
+    EXPECT_TRUE(CallByName(again, "SaveShz01", {TextArgument("103")}).IsEmpty());
+    FreeUnusedLibraries();
+    EXPECT_TRUE(Loaded(library));  // an object still lives
+    again.Release();
+    FreeUnusedLibraries();
+    EXPECT_FALSE(Loaded(library));
 }
 
 TEST(PackFiles, ExportOnlyTheFourEntryPointsAndNeedNoQt) {

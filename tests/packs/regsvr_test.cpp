@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/com/registry.h"
 #include "tests/packs/pack_folder.h"
@@ -70,13 +73,13 @@ TEST_F(RegsvrTool, RefusesWhatIsNoSelfRegisteringServer) {
     WriteBytes(app / "cut.so", real.substr(0, 2000));
     WriteBytes(registry, "# untouched\n");
     const std::pair<fs::path, std::string> cases[] = {
-        {testing::FixtureFile("no_marker.so"), "carries no version information, so it is not a self-registering server"},
-        {testing::FixtureFile("wrong_marker.so"), "is not marked self-registering: its version information has no OLESelfRegister entry"},
-        {testing::FixtureFile("no_export.so"), "has no entry point DllRegisterServer"},
-        {app / "text.so", "text.so is not a library"},
-        {app / "cut.so", "cut.so is a damaged library"},
-        {app / "none.so", "none.so is missing"},
-        {app.path(), "is not a library"},
+        {testing::FixtureFile("no_marker.so"), "没有版本信息，不是自登记的服务器"},
+        {testing::FixtureFile("wrong_marker.so"), "没有自登记标记（版本信息里没有 OLESelfRegister）"},
+        {testing::FixtureFile("no_export.so"), "缺少入口 DllRegisterServer"},
+        {app / "text.so", "text.so 不是程序库"},
+        {app / "cut.so", "cut.so 已损坏"},
+        {app / "none.so", "none.so，请重新安装程序"},
+        {app.path(), " 不是程序库"},
     };
     for (const auto& [file, message] : cases) {
         const ToolRun run = Regsvr(Quoted(file), registry);
@@ -92,17 +95,46 @@ TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {
     const fs::path blocked = app / "blocker/registry";
     ToolRun run = Regsvr(Quoted(pack), blocked);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("DllRegisterServer of " + fs::canonical(pack).string() + " failed: cannot update the object registry " +
-                              blocked.string() + ": Not a directory"),
+    EXPECT_NE(run.output.find("程序库 " + fs::canonical(pack).string() + " 的 DllRegisterServer 失败：无法更新对象登记表 " +
+                              blocked.string() + "：路径中有一段不是文件夹"),
               std::string::npos)
         << run.output;
 
     WriteBytes(registry, "progid\tbroken\n");
     run = Regsvr(Quoted(pack), registry);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("The object registry " + registry.string() + " is damaged: line 1"), std::string::npos)
+    EXPECT_NE(run.output.find("对象登记表 " + registry.string() + " 已损坏：第 1 行"), std::string::npos)
         << run.output;
     EXPECT_EQ(ReadBytes(registry), "progid\tbroken\n");  // others' entries are never dropped
+}
+
+// Each run adds a class of its own; without the lock a run that read the file before another
+// wrote it put back the older content, and that registration was lost while both said success.
+TEST_F(RegsvrTool, ParallelRunsKeepEveryRegistration) {
+    constexpr int kRuns = 20;
+    const fs::path server = testing::FixtureFile("numbered.so");
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(registry);
+        const std::string command = "cd / && export KIWARO_REGISTRY='" + registry.string() +
+                                    "'; pids=''; for i in $(seq 1 " + std::to_string(kRuns) +
+                                    "); do FIXTURE_SERVER_NUMBER=$i '" + testing::RegsvrFile().string() + "' " +
+                                    Quoted(server) + " >/dev/null & pids=\"$pids $!\"; done; failed=0; " +
+                                    "for p in $pids; do wait $p || failed=1; done; exit $failed";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run failed in round " << round;
+        const Registry r = Registry::Read(registry);
+        ASSERT_EQ(r.ProgIds().size(), std::size_t{kRuns}) << "round " << round << ":\n" << ReadBytes(registry);
+        for (int i = 1; i <= kRuns; ++i) {
+            const auto id = r.ClassOfProgId("Fixture." + std::to_string(i));
+            ASSERT_TRUE(id) << "Fixture." << i << " lost in round " << round;
+            ASSERT_NE(r.FindClass(*id), nullptr);
+        }
+    }
+    // Nothing is left behind but the registry and its lock.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(app.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QMT03.so", "registry", "registry.lock"}));
 }
 
 TEST_F(RegsvrTool, UsageErrors) {

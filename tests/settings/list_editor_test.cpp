@@ -393,14 +393,60 @@ TEST_F(ListEditorTest, FailedSaveKeepsTheOldFileAndShowsTheErrorBox) {
     EXPECT_FALSE(fs::exists(app() / "config"));
 }
 
-TEST_F(ListEditorTest, MissingSkinIsReportedAndTheWindowStillWorks) {
+TEST_F(ListEditorTest, MissingOrDamagedSkinIsWrittenAgainWithoutABox) {
+    const std::string skin = ReadBytes(app() / "skin.skn");
+    for (const std::string& damaged : {std::string("missing"), std::string(), std::string(4096, '\0')}) {
+        SCOPED_TRACE(damaged == "missing" ? "missing" : "damaged, " + std::to_string(damaged.size()) + " bytes");
+        if (damaged == "missing") fs::remove(app() / "skin.skn");
+        else WriteBytes(app() / "skin.skn", damaged);
+        dialogs().ClearLog();
+        Open();
+        EXPECT_EQ(Boxes(), QStringList());
+        EXPECT_EQ(ReadBytes(app() / "skin.skn"), skin);
+        Click(1);
+    }
+}
+
+TEST_F(ListEditorTest, SkinThatCannotBeWrittenAgainIsReportedAndTheWindowStillWorks) {
+    // A folder at the name can be neither loaded nor replaced.
     fs::remove(app() / "skin.skn");
+    fs::create_directories(app() / "skin.skn" / "inside");
     WriteGbk(Config("name.ini"), QStringLiteral("小明\r\n"));
     Open();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn"))) << dialogs().shown()[0].text.toStdString();
     EXPECT_EQ(Text(1).Text(), QString()) << "the name is read only after the skin";
     PickGrade(1);
     EXPECT_EQ(List1().ListCount(), 349);
+}
+
+TEST_F(ListEditorTest, FailedRestoreIsReportedAndKeepsTheFileAndTheList) {
+    OpenFour();
+    PickGrade(2);
+    const std::string before = ReadBytes(Config("qmt02.ini"));
+    const QStringList shown = Items();
+    dialogs().ClearLog();
+    {
+        FileSizeLimit limit(4096);  // the default list of grade 2 has 5,659 bytes
+        Click(13);
+    }
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认恢复|36"), QStringLiteral("系统警告|16")}));
+    EXPECT_TRUE(dialogs().shown()[1].text.contains(QStringLiteral("qmt02.ini"))) << dialogs().shown()[1].text.toStdString();
+    EXPECT_EQ(ReadBytes(Config("qmt02.ini")), before) << "the parent's list was lost";
+    EXPECT_EQ(Items(), shown);
+}
+
+TEST_F(ListEditorTest, DamagedLineShowsTheLinesBeforeAndNamesTheLine) {
+    // The third line holds a byte that starts no GBK character.
+    WriteBytes(Config("qmt01.ini"), Gbk(QStringLiteral("101,一\r\n102,二\r\n")) + "103,\xff\r\n" + Gbk(QStringLiteral("104,四\r\n")));
+    Open();
+    PickGrade(1);
+    EXPECT_EQ(Items(), (QStringList{QStringLiteral("101,一"), QStringLiteral("102,二")}));
+    ASSERT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
+    const QString text = dialogs().shown()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("qmt01.ini"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("第 3 行"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("恢复"))) << text.toStdString();
 }
 
 }  // namespace

@@ -2,32 +2,16 @@
 // The settings window opened for real, offscreen, in a fresh application folder with the skin
 // and the six default lists; dialogs scripted. A stand-in "Word" records the way back.
 #include <QStringList>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "shell/toolkit/controls.h"
 #include "shell/window.h"
 #include "tests/shell/qt_app.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kiwaro::testing {
-
-// While it lives, the kernel refuses to grow any file past `bytes`: a save fails half way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit small{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 class SettingsTest : public ShellTest {
 protected:

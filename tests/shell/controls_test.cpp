@@ -199,6 +199,34 @@ TEST_F(ShellTest, CaptureSendsMovesOutsideTheControl) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+TEST_F(ShellTest, FocusBoxTakesTheFocusButIsNeverSeenNorClicked) {
+    QWidget window;
+    window.resize(300, 200);
+    QPalette black = window.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    window.setPalette(black);
+    window.setAutoFillBackground(true);
+    // A skin may dress text boxes; the focus box shows none of it.
+    window.setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 2px solid red; color: blue; }"));
+    FocusBox box(&window);
+    Place(box, {6240, 1200, 615, 270});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box.setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(box.hasFocus());
+    testing::TypeText(&box, QStringLiteral("字"));
+    EXPECT_EQ(window.childAt(box.geometry().center()), nullptr) << "the mouse reaches the box";
+    for (int shot = 0; shot < 3; ++shot) {  // the caret blinks
+        const QImage picture = window.grab(box.geometry().adjusted(-2, -2, 2, 2)).toImage();
+        int seen = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) seen += picture.pixel(x, y) != qRgb(0, 0, 0);
+        }
+        EXPECT_EQ(seen, 0) << "shot " << shot;
+        QTest::qWait(QApplication::cursorFlashTime() / 2 + 20);
+    }
+}
+
 TEST_F(ShellTest, HandCursorAndFonts) {
     const QCursor& hand = HandCursor();
     EXPECT_EQ(hand.hotSpot(), QPoint(6, 2));

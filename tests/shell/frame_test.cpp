@@ -1,4 +1,6 @@
 #include <QScreen>
+#include <QStyleHints>
+#include <QWindow>
 
 #include "platform/failure/failure.h"
 #include "qt_app.h"
@@ -160,6 +162,62 @@ TEST_F(HoverTest, FocusFromTheKeyboardPlaysTheFocusEventToo) {
     focusBox->setFocus();
     QTest::keyClick(focusBox, Qt::Key_Tab);
     EXPECT_EQ(focusEvents, std::vector<int>{0});
+}
+
+// The desktop's double-click interval, set for one test and put back after it.
+class DoubleClickInterval {
+public:
+    DoubleClickInterval() : saved_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {}
+    ~DoubleClickInterval() { Set(saved_); }
+    void Set(int ms) { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
+
+private:
+    int saved_;
+};
+
+TEST_F(ShellTest, FreshlyShownWindowIgnoresPressesForTheDoubleClickInterval) {
+    DoubleClickInterval interval;
+    Window window(QStringLiteral("Kiwaro"), QImage());
+    auto* button = new Button(&window.Pic(), QStringLiteral("退出软件"));
+    Place(*button, {7320, 8160, 1050, 375});
+    int clicks = 0;
+    button->onClick = [&] { ++clicks; };
+    window.resize(800, 600);
+    QWindow* screenWindow = nullptr;
+    const QPoint at = button->geometry().center();
+    // Presses reach the window as the desktop sends them: through its toplevel window.
+    const auto press = [&] { QTest::mousePress(screenWindow, Qt::LeftButton, {}, at); };
+    const auto release = [&] { QTest::mouseRelease(screenWindow, Qt::LeftButton, {}, at); };
+    const auto show = [&] {
+        interval.Set(60000);  // far longer than any pause of a loaded machine
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        screenWindow = window.windowHandle();
+    };
+
+    show();
+    press();
+    release();
+    EXPECT_EQ(clicks, 0) << "the second click of a double click acted on the new window";
+
+    // Pressed during the interval, released after it: the whole click is ignored.
+    press();
+    interval.Set(1);
+    QTest::qWait(10);
+    QTest::mouseMove(screenWindow, at + QPoint(1, 0));
+    release();
+    EXPECT_EQ(clicks, 0);
+
+    press();
+    release();
+    EXPECT_EQ(clicks, 1) << "a click after the interval does nothing";
+
+    // Shown again, the window ignores presses again.
+    window.hide();
+    show();
+    press();
+    release();
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <QFile>
+#include <QImageWriter>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include "platform/failure/failure.h"
 #include "qt_app.h"
@@ -72,6 +75,57 @@ TEST_F(ShellTest, SavingWhereNothingCanBeWrittenFailsAndKeepsTheOldFile) {
     EXPECT_FALSE(fs::exists(app() / "missing"));
 }
 
+// What stands at the chosen name when it is not an ordinary file.
+enum class NotAFile { kFifo, kDevice, kFolder };
+
+fs::path MakeNotAFile(NotAFile kind, const fs::path& file) {
+    switch (kind) {
+        case NotAFile::kFifo: EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+        case NotAFile::kDevice: fs::create_symlink("/dev/zero", file); break;
+        case NotAFile::kFolder: fs::create_directories(file / "inside"); break;
+    }
+    return file;
+}
+
+TEST_F(ShellTest, SavingOverAFifoADeviceOrAFolderIsRefusedAndLeavesItAlone) {
+    PictureBox pad;
+    pad.SetPicture(Grid());
+    const struct {
+        const char* name;
+        NotAFile kind;
+    } cases[] = {{"FIFO", NotAFile::kFifo}, {"link to a device", NotAFile::kDevice}, {"folder", NotAFile::kFolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = MakeNotAFile(c.kind, app() / "pad.bmp");
+        const auto before = fs::symlink_status(file).type();
+        try {
+            pad.SavePicture(file);
+            ADD_FAILURE() << "saved over a " << c.name;
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("pad.bmp"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QStringLiteral("不是普通文件"))) << f.what();
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << "replaced";
+        fs::remove_all(file);
+    }
+    pad.SavePicture(app() / "pad.bmp");  // a new name is fine
+    EXPECT_TRUE(fs::is_regular_file(app() / "pad.bmp"));
+}
+
+TEST_F(ShellTest, PhotoThatIsAFifoADeviceOrAFolderIsRefusedAtOnce) {
+    for (const NotAFile kind : {NotAFile::kFifo, NotAFile::kDevice, NotAFile::kFolder}) {
+        const fs::path file = MakeNotAFile(kind, app() / "photo.jpg");
+        try {
+            LoadPictureFile(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("无法打开图片文件"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QStringLiteral("photo.jpg"))) << f.what();
+        }
+        fs::remove_all(file);
+    }
+}
+
 TEST_F(ShellTest, LoadsJpegGifAndBmpByTheirContent) {
     struct Case { const char* file; QRgb centre; };
     for (const Case c : {Case{"photo.jpg", qRgb(200, 30, 30)}, Case{"photo.gif", qRgb(30, 200, 30)},
@@ -109,6 +163,73 @@ TEST_F(ShellTest, PhotoBoxShowsAPictureUnscaledFromItsCorner) {
     EXPECT_EQ(photo.size(), QSize(102, 82)) << "the box keeps its size";
     EXPECT_EQ(photo.Image().size(), QSize(100, 80));
     EXPECT_EQ(photo.Image().pixel(70, 60), qRgb(30, 30, 200));
+}
+
+// Asked to fit a size, a larger picture comes back within it, proportions kept. A baseline JPEG
+// beyond the plain limits is scaled while decoded and loads; what no reader can decode in a
+// bounded memory (a progressive JPEG, a BMP) still has to keep within them.
+TEST_F(ShellTest, LargePicturesLoadScaledOnlyWhereTheReaderCanBoundThem) {
+    QImage big(4800, 3600, QImage::Format_Grayscale8);  // 17.3 M pixels, over the plain limit
+    big.fill(255);
+    const QString baseline = QString::fromStdString((app() / "baseline.jpg").string());
+    const QString progressive = QString::fromStdString((app() / "progressive.jpg").string());
+    ASSERT_TRUE(big.save(baseline, "JPEG", 50));
+    QImageWriter writer(progressive, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(big));
+    big = QImage();
+
+    const QImage image = LoadPictureFile(baseline.toStdString(), QSize(98, 78));
+    EXPECT_EQ(image.size(), QSize(98, 73));
+    EXPECT_GT(qGray(image.pixel(49, 36)), 240);
+    for (const QString& refused : {progressive, baseline}) {
+        // The progressive one even when asked to fit; the baseline one when asked for its full size.
+        const QSize fit = refused == progressive ? QSize(98, 78) : QSize();
+        try {
+            LoadPictureFile(refused.toStdString(), fit);
+            ADD_FAILURE() << refused.toStdString() << " loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("太大（4800 × 3600 像素）"))) << f.what();
+        }
+    }
+
+    // A header claiming 4 G pixels is refused before anything is decoded.
+    QFile small(QString::fromStdString(Fixture("photo.jpg").string()));
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    QByteArray bytes = small.readAll();
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    bytes.replace(frame + 5, 4, QByteArray("\xFD\xE8\xFD\xE8", 4));  // height and width 65000
+    testing::WriteBytes(app() / "claims.jpg", bytes.toStdString());
+    try {
+        LoadPictureFile(app() / "claims.jpg", QSize(98, 78));
+        ADD_FAILURE() << "a 65000 × 65000 picture loaded";
+    } catch (const Failure& f) {
+        EXPECT_TRUE(f.description().contains(QStringLiteral("太大（65000 × 65000 像素）"))) << f.what();
+    }
+
+    // Within the plain limits any picture fits: photo.bmp (100 × 80) scaled to 50 × 40.
+    EXPECT_EQ(LoadPictureFile(Fixture("photo.bmp"), QSize(50, 50)).size(), QSize(50, 40));
+    EXPECT_EQ(LoadPictureFile(Fixture("photo.gif"), QSize(200, 200)).size(), QSize(100, 80));  // never grown
+}
+
+TEST_F(ShellTest, AFittingBoxScalesItsPictureAndCentresIt) {
+    PictureBox photo;
+    photo.SetAutoSize(false);
+    photo.SetBorder(true);
+    photo.resize(102, 82);
+    photo.SetBackColor(Qt::white);
+    photo.SetFit(true);
+    photo.LoadPicture(Fixture("photo.bmp"));  // 100 × 80 into 100 × 80: as it is
+    EXPECT_EQ(photo.Image().pixel(70, 60), qRgb(30, 30, 200));
+    photo.resize(52, 82);  // 50 × 80 inside: the picture 50 × 40, bands of 20 above and below
+    const QImage shown = photo.Image();
+    EXPECT_EQ(shown.size(), QSize(50, 80));
+    EXPECT_EQ(shown.pixel(25, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(25, 75), qRgb(255, 255, 255));
+    const QRgb middle = shown.pixel(35, 50);
+    EXPECT_NEAR(qBlue(middle), 200, 10);
+    EXPECT_NEAR(qRed(middle), 30, 10);
 }
 
 }  // namespace

@@ -109,6 +109,39 @@ TEST_F(Music, PrepareRewritesAHiddenFileInFull) {
     EXPECT_EQ(player_.MusicPath(), "");  // preparing does not touch the path
 }
 
+// The folder's list of hidden files as the desktop reads it: a name a line.
+TEST_F(Music, PrepareHidesTheFileOnALineOfItsOwn) {
+    const fs::path file = folder_.path() / "temp.mid";
+    const fs::path list = folder_.path() / ".hidden";
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"notes.txt", "notes.txt\ntemp.mid\n"},  // written by hand, no line break at the end
+        {"notes.txt\n", "notes.txt\ntemp.mid\n"},
+        {"", "temp.mid\n"},
+        {"notes.txt\ntemp.mid", "notes.txt\ntemp.mid"},  // already listed: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        testing::WriteBytes(list, c.before);
+        player_.PrepareMusicFile(testing::kShortTuneId);
+        EXPECT_EQ(testing::ReadBytes(list), c.after);
+        EXPECT_TRUE(fileattr::IsHidden(file));
+        EXPECT_TRUE(fileattr::IsHidden(folder_.path() / "notes.txt") || std::string(c.before).empty());
+    }
+}
+
+// Hiding is a tidiness: a list that cannot be written leaves the music file showing, no failure.
+TEST_F(Music, AListThatCannotBeWrittenIsNoFailure) {
+    const fs::path file = folder_.path() / "temp.mid";
+    fs::create_directory(folder_.path() / ".hidden");
+    EXPECT_NO_THROW(player_.PrepareMusicFile(testing::kShortTuneId));
+    EXPECT_EQ(testing::ReadBytes(file), testing::AsString(testing::ShortTune()));
+    EXPECT_FALSE(fileattr::IsHidden(file));
+}
+
 TEST_F(Music, PrepareFailsOnlyWhenNoMusicFileIsLeft) {
     const fs::path file = folder_.path() / "temp.mid";
     EXPECT_THROW(player_.PrepareMusicFile(999), Failure);

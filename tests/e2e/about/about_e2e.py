@@ -12,9 +12,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session  # noqa: E402
+from harness import HarnessError, Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 MENU = "语文启蒙"
 ABOUT = "^Kiwaro$"
 

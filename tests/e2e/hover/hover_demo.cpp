@@ -43,7 +43,7 @@ private:
         button.onMouseMove = [this, &button](int, double x, double y) { HoverMove(button, Text1, nullptr, x, y); };
     }
     QFile& log_;
-    TextBox Text1{&Pic(), false};
+    FocusBox Text1{&Pic()};
     Button Command2{&Pic(), QStringLiteral("上一字")};
     Button Command5{&Pic(), QStringLiteral("返 回")};
 };

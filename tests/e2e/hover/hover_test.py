@@ -6,9 +6,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import Session  # noqa: E402
+from harness import Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 
 
 def main(program):
@@ -16,7 +16,7 @@ def main(program):
         log = os.path.join(app, "focus.log")
         s.start([program, log], app)
         s.wait_for_window("悬停演示")
-        # The panel is centred: its corner at ((1024 - 800) / 2, (768 - 600) / 2).
+        # The panel is centred on the screen.
         left, top = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
         command2 = (left + 48 + 35, top + 560 + 12)   # 720, 8400 twips; 70 × 25 pixels
         command5 = (left + 520 + 35, top + 560 + 12)  # 7800, 8400 twips

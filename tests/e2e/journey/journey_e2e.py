@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A child's and a parent's whole journey through the installed program, under Xvfb with openbox,
 the real pointer and keyboard (xdotool), and a private PulseAudio server whose null sink is
-recorded, so what the program plays is heard and what it silences is checked.
+recorded, so what the program plays is heard and what it silences is checked. Boxes are answered
+with the pointer; the file dialog takes its path from the keyboard.
 
 menu → hover grade 1 (voice) → grade 1: the first movie moves and speaks → draw on the pad and
 save it through the real file dialog (a 200 × 200 bitmap) → "下一字" → look up "米" → music on
@@ -22,9 +23,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session  # noqa: E402
+from harness import HarnessError, Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
 # The about window's panel has a one-pixel border around its 800 × 600.
 ABOUT_LEFT, ABOUT_TOP = (WIDTH - 802) // 2 + 1, (HEIGHT - 602) // 2 + 1
@@ -202,17 +203,13 @@ class Journey:
     def __init__(self, s, sink, app, shots):
         self.s, self.sink, self.app, self.shots = s, sink, app, shots
         self.step = 0
-        self.pointer = None
 
     def shot(self, name):
         self.step += 1
         return self.s.screenshot(os.path.join(self.shots, "%02d_%s.png" % (self.step, name)))
 
     def move(self, x, y):
-        # xdotool's --sync waits for a motion, which never comes when the pointer is there already.
-        if (x, y) != self.pointer:
-            self.s.move(x, y)
-            self.pointer = (x, y)
+        self.s.move(x, y)
 
     def click(self, point, settle=0.3):
         self.move(*point)
@@ -225,19 +222,16 @@ class Journey:
     def wait_gone(self, name, timeout=10):
         self.s.wait_until(lambda: not self.visible(name), timeout=timeout, what="%r closing" % name)
 
-    def answer(self, title):
-        """Presses the default button (Yes, or OK) of the box with that title."""
-        found = self.s.wait_for_window(title, timeout=15)
-        self.s.xdotool("windowactivate", "--sync", found)
-        self.s.key("Return")
-        self.wait_gone(title)
+    def answer(self, title, buttons=1):
+        """Clicks the first button (Yes, or OK) of the box with that title."""
+        self.s.click_box_button(title, index=0, count=buttons)
 
     def type_into(self, title, text):
-        found = self.s.wait_for_window(title, timeout=15)
-        self.s.xdotool("windowactivate", "--sync", found)
+        """Types into the input box with that title and clicks its OK button."""
+        self.s.wait_for_window(title, timeout=15)
+        time.sleep(0.3)
         self.s.type(text)
-        self.s.key("Return")
-        self.wait_gone(title)
+        self.answer(title, buttons=2)  # OK, Cancel
 
     def open_window(self, button, title, gone=MENU, settle=0.8):
         self.click(button, settle=0)
@@ -298,10 +292,9 @@ def run(build, shots):
                 j.open_window(MENU_GRADE1, GRADE1, settle=0)
                 mark = sink.frames()
                 j.move(WIDTH - 5, HEIGHT - 5)  # the pointer away from every control
-                first = pixels(j.shot("lesson_movie_a"), MOVIE)
-                time.sleep(0.7)
-                second = pixels(j.shot("lesson_movie_b"), MOVIE)
-                assert changed(first, second) > 200, "the movie area did not change"
+                movie, = s.watch([MOVIE], 1.0)
+                j.shot("lesson_movie")
+                assert movie.distinct() >= 5, "the movie does not move: %s" % movie.summary()
                 sink.wait_heard(mark, 6, "the first movie's voice")
                 greeting_before = count(pixels(j.shot("lesson_greeting"), GREETING), blue)
 
@@ -370,7 +363,7 @@ def run(build, shots):
                 for _ in range(3):
                     j.click(MOVE_UP)
                 j.click(SAVE_LIST, settle=0)
-                j.answer("确认保存")
+                j.answer("确认保存", buttons=2)  # Yes, No
                 j.answer("保存对话框")
                 j.wait_file(lists, lambda p: read_gbk(p).startswith("104,十\r\n"), "the list starting with 十")
                 j.click(NAME_BOX)

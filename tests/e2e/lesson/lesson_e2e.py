@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""A lesson window under Xvfb: the movie area changes between two screenshots while the first
-movie plays, and the real pointer, dragged with the left button, leaves a stroke on the pad; a
+"""A lesson window under Xvfb: the movie area shows several pictures while the first movie plays
+(sampled over a second), and the real pointer, dragged with the left button, leaves a stroke on the pad; a
 drag with the right button leaves none.
 
 Arguments: the lesson window program, the packs' folder, regsvr, the default lists' folder, the
@@ -13,9 +13,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import Session  # noqa: E402
+from harness import Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
 PAD = (LEFT + 600, TOP + 400)               # 9000, 6000 twips; 200 × 200 pixels
 MOVIE = (LEFT, TOP + 28, LEFT + 544, TOP + 508)  # the part of the movie the panel shows
@@ -59,13 +59,10 @@ def main(program, packs, regsvr, lists, skin, pinwheel, shots):
         with Session(WIDTH, HEIGHT) as s:
             s.start([os.path.join(app, os.path.basename(program)), "Shz01"], app, env)
             s.wait_for_window("一年级识字")
-            time.sleep(1.5)
-            first, second = os.path.join(shots, "movie_a.png"), os.path.join(shots, "movie_b.png")
-            s.screenshot(first)
-            time.sleep(0.6)
-            s.screenshot(second)
-            a, b = pixels(first, MOVIE), pixels(second, MOVIE)
-            moved = sum(1 for i in range(0, len(a), 3) if sum(abs(a[i + k] - b[i + k]) for k in range(3)) > 48)
+            time.sleep(1.0)
+            left, top, right, bottom = MOVIE
+            movie, = s.watch([(left, top, right - left, bottom - top)], 1.0)
+            first = s.screenshot(os.path.join(shots, "movie.png"))
 
             px, py = PAD
             stroke = [(px + 40 + d, py + 40) for d in range(0, 121, 10)] + \
@@ -80,9 +77,9 @@ def main(program, packs, regsvr, lists, skin, pinwheel, shots):
             drawn = sum(dark(pad, x, y) for x, y in stroke)
             before = sum(dark(first, x, y) for x, y in stroke)
             right = sum(dark(pad, x, y) for x, y in beside)
-            print("movie pixels changed: %d; stroke points dark: %d/%d (before: %d); right-button points dark: %d"
-                  % (moved, drawn, len(stroke), before, right))
-            ok = moved > 200 and drawn == len(stroke) and before <= 2 and right == 0
+            print("movie: %s; stroke points dark: %d/%d (before: %d); right-button points dark: %d"
+                  % (movie.summary(), drawn, len(stroke), before, right))
+            ok = movie.distinct() >= 5 and drawn == len(stroke) and before <= 2 and right == 0
             return 0 if ok else 1
 
 

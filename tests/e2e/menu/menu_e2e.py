@@ -11,9 +11,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import Session  # noqa: E402
+from harness import Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
 
 
@@ -50,16 +50,15 @@ def main(source, build, shots):
             # AniGIF1 at 840, 1320 twips, 105 x 80 pixels, above "一年级识字".
             picture = (LEFT + 56, TOP + 88, 105, 80)
             s.move(*at(1080, 3000))
-            frames = []
-            for i in range(6):
-                frames.append(region(s.screenshot(os.path.join(shots, "2-hover-%d.png" % i)), *picture))
-                time.sleep(0.13)
-            assert len(set(frames)) > 1, "the picture does not move while the pointer rests on its button"
+            moving, = s.watch([picture], 1.0)
+            s.screenshot(os.path.join(shots, "2-hover.png"))
+            # 5 frames of 0.12 s: the whole loop within the second.
+            assert moving.distinct() >= 5, "the picture does not move on its button: %s" % moving.summary()
             s.move(LEFT + 300, TOP + 560)  # an empty place of the panel
             time.sleep(0.4)
-            still = [region(s.screenshot(os.path.join(shots, "3-left-%d.png" % i)), *picture) for i in range(2)
-                     if time.sleep(0.3) is None]
-            assert still[0] == still[1], "the picture goes on moving after the pointer left"
+            still, = s.watch([picture], 0.8)
+            s.screenshot(os.path.join(shots, "3-left.png"))
+            assert not still.changes(), "the picture goes on moving after the pointer left: %s" % still.summary()
 
             s.move(*at(1080, 3000))
             s.click()
@@ -72,6 +71,7 @@ def main(source, build, shots):
             s.wait_for_window("语文启蒙")
             s.wait_until(lambda: not visible(s, "一年级识字"), what="the lesson window to unload")
             s.screenshot(os.path.join(shots, "5-back.png"))
+            time.sleep(0.5)  # a fresh window ignores presses for the double-click interval
 
             s.move(*at(7320, 8160))  # "退出软件"
             s.click()

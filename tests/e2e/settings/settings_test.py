@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The installed program under Xvfb: the parent opens the settings from the main menu, picks
 grade 1, looks up "十", moves it to the top, saves, saves a name with a comma, and goes back to
-the menu. The files on disk must hold the new order and the quoted name; where the program has
+the menu. Boxes are answered with the pointer, the question before saving the list with Return. The files on disk must hold the new order and the quoted name; where the program has
 its lesson windows, grade 1's lesson window must then start with "十".
 
 Arguments: the build folder to install from, and 1 when the program registers its lesson windows."""
@@ -12,9 +12,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session  # noqa: E402
+from harness import HarnessError, Session, screen_size  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
 
 
@@ -52,20 +52,27 @@ def wait_file(s, path, predicate, what):
 
 
 def click_at(s, point, settle=0.3):
-    # A synchronous move to where the pointer already is would wait for ever.
-    if s.xdotool("getmouselocation", "--shell").split()[:2] != ["X=%d" % point[0], "Y=%d" % point[1]]:
-        s.move(*point)
+    s.move(*point)
     s.click()
     time.sleep(settle)
 
 
-def answer_box(s, title):
-    """Presses the default button (Yes, or OK) of the message box with that title."""
+def answer_box_with_keyboard(s, title):
+    """Presses the default button (Yes, or OK) of the message box with that title with Return: the
+    one box of the end-to-end runs answered from the keyboard."""
     box = s.wait_for_window(title, timeout=15)
     s.xdotool("windowactivate", "--sync", box)
     s.key("Return")
     s.wait_until(lambda: not s.xdotool("search", "--onlyvisible", "--name", title), timeout=10,
                  what="the box %r closing" % title)
+
+
+def type_into_box(s, title, text):
+    """Types `text` into the input box with that title and clicks its OK button."""
+    s.wait_for_window(title, timeout=15)
+    time.sleep(0.3)
+    s.type(text)
+    s.click_box_button(title, index=0, count=2)  # OK, Cancel
 
 
 def lesson_list_crop(s, shots, name):
@@ -75,11 +82,8 @@ def lesson_list_crop(s, shots, name):
 
 
 def look_up_in_lesson(s, character):
-    click_at(s, LESSON_LOOK_UP)
-    box = s.wait_for_window("查询", timeout=15)
-    s.xdotool("windowactivate", "--sync", box)
-    s.type(character)
-    s.key("Return")
+    click_at(s, LESSON_LOOK_UP, settle=0)
+    type_into_box(s, "查询", character)
     time.sleep(1.0)
 
 
@@ -118,17 +122,14 @@ def run(s, app, env, lists, default, lessons_registered, shots):
     time.sleep(0.8)
 
     # Look "十" up; it is the fourth entry. Three moves up make it the first.
-    click_at(s, LOOK_UP)
-    box = s.wait_for_window("查询", timeout=15)
-    s.xdotool("windowactivate", "--sync", box)
-    s.type("十")
-    s.key("Return")
+    click_at(s, LOOK_UP, settle=0)
+    type_into_box(s, "查询", "十")
     time.sleep(0.8)
     for _ in range(3):
         click_at(s, MOVE_UP)
     click_at(s, SAVE_LIST, settle=0)
-    answer_box(s, "确认保存")
-    answer_box(s, "保存对话框")
+    answer_box_with_keyboard(s, "确认保存")
+    s.click_box_button("保存对话框", count=1)
     wait_file(s, lists, lambda text: text.startswith("104,十\r\n"), "the saved list starting with 十")
     saved = read_gbk(lists)
     expected = [default[3]] + default[:3] + default[4:]
@@ -138,7 +139,7 @@ def run(s, app, env, lists, default, lessons_registered, shots):
     click_at(s, NAME_BOX)
     s.type("Tom,Li")
     click_at(s, SAVE_NAME, settle=0)
-    answer_box(s, "保存对话框")
+    s.click_box_button("保存对话框", count=1)
     name = os.path.join(app, "config", "name.ini")
     wait_file(s, name, lambda text: text == '"Tom,Li"\r\n', "the quoted name")
     s.screenshot(os.path.join(shots, "settings.png"))

@@ -1,15 +1,18 @@
-// Mavelo, the Kiwaro program: it shows the main menu and ends when no window is loaded.
+// Mavelo, the Kiwaro program: it puts the windows together, shows the main menu and ends when no
+// window is loaded.
 #include <QApplication>
 
 #include "about/about.h"
 #include "lesson/lesson.h"
 #include "platform/audio/output.h"
+#include "platform/text/regular_file.h"
 #include "settings/settings.h"
 #include "shell/application.h"
 #include "shell/menu/menu.h"
 #include "shell/windows.h"
 
 int main(int argc, char** argv) {
+    kiwaro::text::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     kiwaro::shell::PrepareApplication(app);
     kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput());
