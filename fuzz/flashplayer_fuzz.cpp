@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kiwaro::Failure&) {
         return 0;
     }
-    kiwaro::flashplayer::Playback playback(std::move(movie));
+    std::unique_ptr<kiwaro::flashplayer::Playback> loaded;
+    try {
+        loaded = std::make_unique<kiwaro::flashplayer::Playback>(std::move(movie));
+    } catch (const kiwaro::Failure&) {
+        return 0;  // past the paint bounds: refused, as the widget refuses it
+    }
+    kiwaro::flashplayer::Playback& playback = *loaded;
     QImage image(120, 96, QImage::Format_ARGB32_Premultiplied);
     const kiwaro::swf::Rect& stage = playback.Stage();
     const double w = std::max(1.0, double(stage.x_max) - stage.x_min);

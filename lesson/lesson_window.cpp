@@ -227,7 +227,13 @@ void LessonWindow::ShowSelectedMovie() {
         const QString id = List1_->List(List3_->ListIndex());
         com::CallByName(Pack_, QString::fromLatin1(grade_.method), {com::TextArgument(id)});
         const fs::path movie = AppFile("temp.swf");
-        SWF_->SetMovie(Shown(movie));
+        try {
+            SWF_->SetMovie(Shown(movie));
+        } catch (const Failure&) {
+            std::error_code ignored;
+            fs::remove(movie, ignored);  // a refused movie's file goes like any other
+            throw;
+        }
         // A pack without this movie wrote no file: that is the failure the child sees.
         std::error_code error;
         if (!fs::remove(movie, error)) {

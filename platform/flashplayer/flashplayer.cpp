@@ -1,5 +1,6 @@
 #include "platform/flashplayer/flashplayer.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,10 +30,16 @@ std::unique_ptr<Playback> Load(const QString& path) {
     // flood the window.
     std::string bytes;
     if (!text::ReadRegularFile(path.toStdString(), swf::kMaxMovieBytes, bytes).ok()) return nullptr;
+    swf::Movie movie;
     try {
-        return std::make_unique<Playback>(swf::Read(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+        movie = swf::Read(std::as_bytes(std::span(bytes.data(), bytes.size())));
     } catch (const std::exception&) {
         return nullptr;  // not a movie: the area stays empty, as for a folder
+    }
+    try {
+        return std::make_unique<Playback>(std::move(movie));
+    } catch (const Failure& refused) {
+        throw Failure(QStringLiteral("无法播放影片 %1：%2").arg(QDir::toNativeSeparators(path), refused.description()));
     }
 }
 
@@ -59,9 +66,10 @@ void FlashPlayer::SetMovie(const QString& path) {
     path_ = path;
     timer_.stop();
     playback_.reset();  // its sounds stop with it
-    playback_ = Load(path);
     frame_ = QImage();
     stale_ = true;
+    update();
+    playback_ = Load(path);
     if (playback_) {
         started_ms_ = NowMs();
         ScheduleTick();

@@ -22,8 +22,9 @@ public:
 
     // Reads the whole file before it returns (the caller may delete it at once) and plays it.
     // A path that names no movie (a folder, a missing or damaged file) drops the movie shown so
-    // far and its sounds, and leaves the area empty; it never fails. The same path set again
-    // loads the file again.
+    // far and its sounds, and leaves the area empty. A movie whose frames would paint past the
+    // player's bounds (a crafted or damaged file) does the same and then throws kiwaro::Failure
+    // naming the file. The same path set again loads the file again.
     void SetMovie(const QString& path);
     const QString& Movie() const { return path_; }
 

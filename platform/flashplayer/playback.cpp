@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/flashplayer/paint_bounds.h"
+
 namespace kiwaro::flashplayer {
 namespace {
 
 // A hostile movie may nest sprites in themselves or place thousands of them; beyond these
-// limits placements show nothing.
-constexpr int kMaxNesting = 8;
+// limits placements show nothing (nesting: paint_bounds.h).
 constexpr std::size_t kMaxInstances = 20000;
 
 QTransform ToTransform(const swf::Matrix& m) {
@@ -54,6 +55,8 @@ void Playback::Placement::Update(const swf::PlaceObject2& place) {
 }
 
 Playback::Playback(swf::Movie movie) : movie_(std::make_shared<const swf::Movie>(std::move(movie))), sound_player_(movie_) {
+    // Refused before any path is built: the building alone could stall the window.
+    CheckPaintBounds(*movie_);
     for (const swf::Tag& tag : movie_->tags) {
         if (const auto* shape = std::get_if<swf::DefineShape>(&tag)) {
             if (!shapes_.contains(shape->id)) shapes_.emplace(shape->id, BuildShapePaths(*shape));

@@ -18,7 +18,8 @@ namespace kiwaro::flashplayer {
 
 class Playback {
 public:
-    // Builds every shape's paths and runs frame 1.
+    // Builds every shape's paths and runs frame 1. Throws kiwaro::Failure, saying why, when a
+    // frame could paint more than the bounds of paint_bounds.h allow.
     explicit Playback(swf::Movie movie);
     ~Playback();
     Playback(const Playback&) = delete;

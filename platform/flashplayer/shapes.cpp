@@ -1,7 +1,8 @@
 #include "platform/flashplayer/shapes.h"
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
-#include <unordered_map>
 
 namespace kiwaro::flashplayer {
 namespace {
@@ -31,17 +32,33 @@ void Draw(QPainterPath& path, const Edge& e) {
 }
 
 // Joins the edges of one fill into closed contours. The fill is even-odd, so which of several
-// edges leaving a point a contour takes does not change what is filled.
+// edges leaving a point a contour takes does not change what is filled. The edges are indexed
+// by their start in sorted order, and each point keeps where the search for its next unused
+// edge resumes: a point that thousands of edges leave costs no more than one left by a single
+// edge, and no crafted set of points can make the index slow.
 QPainterPath JoinContours(const std::vector<Edge>& edges) {
-    std::unordered_multimap<std::int64_t, std::size_t> starting;
-    starting.reserve(edges.size());
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        starting.emplace(Key(edges[i].from), i);
-    }
-    std::vector<bool> used(edges.size(), false);
+    const std::size_t n = edges.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return Key(edges[a].from) < Key(edges[b].from); });
+    std::vector<std::int64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = Key(edges[order[i]].from);
+    std::vector<std::size_t> resume(n);  // by the first place of a point in `order`
+    std::iota(resume.begin(), resume.end(), std::size_t{0});
+    std::vector<bool> used(n, false);
+    const auto leaving = [&](swf::Point p) -> std::optional<std::size_t> {
+        const std::int64_t key = Key(p);
+        const auto first = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+        if (first == n || keys[first] != key) return std::nullopt;
+        std::size_t& at = resume[first];
+        while (at < n && keys[at] == key && used[order[at]]) ++at;
+        if (at == n || keys[at] != key) return std::nullopt;
+        return order[at];
+    };
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    for (std::size_t first = 0; first < edges.size(); ++first) {
+    for (std::size_t first = 0; first < n; ++first) {
         if (used[first]) continue;
         const swf::Point origin = edges[first].from;
         path.moveTo(origin.x, origin.y);
@@ -51,14 +68,7 @@ QPainterPath JoinContours(const std::vector<Edge>& edges) {
             Draw(path, edges[current]);
             const swf::Point end = edges[current].to;
             if (end == origin) break;
-            std::optional<std::size_t> next;
-            auto [lo, hi] = starting.equal_range(Key(end));
-            for (auto it = lo; it != hi; ++it) {
-                if (!used[it->second]) {
-                    next = it->second;
-                    break;
-                }
-            }
+            const std::optional<std::size_t> next = leaving(end);
             if (!next) break;  // an open contour is closed with a straight line
             current = *next;
         }

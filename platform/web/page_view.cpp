@@ -7,8 +7,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <set>
 
+#include "platform/web/page_bounds.h"
 #include "platform/web/web.h"
 
 namespace kiwaro::web {
@@ -17,16 +19,40 @@ constexpr qint64 kMaxPageBytes = 1 << 20;
 constexpr qint64 kMaxPictureBytes = 2 << 20;
 constexpr int kMaxPictures = 32;
 constexpr int kMaxPictureSide = 2048;
+constexpr qint64 kMaxPicturePixels = 2 << 20;
+// All the pictures of one page together, decoded at 32 bits a pixel.
+constexpr qint64 kMaxPagePictureBytes = 16 << 20;
+// The network thread reads ahead no more than this; the rest waits in the socket.
+constexpr qint64 kReadAhead = 64 << 10;
 
-// Stops a reply that runs past its time or its size.
-void Bound(QNetworkReply* reply, int timeoutMs, qint64 maxBytes) {
+// Collects a reply's body as it arrives and stops the reply that runs past its time or its
+// size, so an endless or trickling body never holds more than the cap.
+std::shared_ptr<QByteArray> Bound(QNetworkReply* reply, int timeoutMs, qint64 maxBytes) {
+    auto body = std::make_shared<QByteArray>();
+    reply->setReadBufferSize(kReadAhead);
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(timeoutMs);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes) reply->abort();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes) reply->abort();
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, maxBytes] {
+        body->append(reply->read(std::min(reply->bytesAvailable(), maxBytes + 1 - body->size())));
+        if (body->size() > maxBytes) reply->abort();
+    });
+    return body;
+}
+
+// What the document gets for a picture it may not have: never a null image, for on a null one
+// it reads the name from the disk itself.
+const QImage& Placeholder() {
+    static const QImage image = [] {
+        QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+        one.fill(Qt::transparent);
+        return one;
+    }();
+    return image;
 }
 
 QNetworkRequest PlainRequest(const QUrl& url) {
@@ -57,6 +83,7 @@ QString DecodePage(const QByteArray& body, const QByteArray& contentType) {
 struct PageView::Fetches {
     std::set<QString> started;
     std::vector<QNetworkReply*> running;
+    qint64 decodedBytes = 0;
 };
 
 PageView::PageView(QWidget* parent)
@@ -89,17 +116,18 @@ void PageView::Navigate(const QString& address) {
     if (!url.isValid()) return;
     QNetworkReply* reply = network_->get(PlainRequest(url));
     page_ = reply;
-    Bound(reply, timeoutMs_, kMaxPageBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    const auto body = Bound(reply, timeoutMs_, kMaxPageBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, body] {
         if (reply != page_) return;
         page_ = nullptr;
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) return;
-        ShowPage(url, reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        body->append(reply->read(kMaxPageBytes - body->size()));
+        ShowPage(url, *body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     });
 }
 
-void PageView::ShowPage(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
+bool PageView::ShowPage(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
     for (QNetworkReply* r : fetches_->running) {
         r->disconnect(this);
         r->abort();
@@ -107,15 +135,19 @@ void PageView::ShowPage(const QUrl& url, const QByteArray& body, const QByteArra
     }
     fetches_ = std::make_unique<Fetches>();
     document()->clear();
+    loaded_ = QUrl();
+    const std::optional<QString> page = BoundedPage(DecodePage(body, contentType));
+    if (!page) return false;  // shown as a page that did not load
     document()->setBaseUrl(url);
     loaded_ = url;
-    setHtml(DecodePage(body, contentType));
+    setHtml(*page);
+    return true;
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
     // Only pictures of the page's own server; never a local file, never another host. The answer
-    // is never a null variant: on a null one the document reads local files by itself.
-    const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(QImage()) : QVariant(QByteArray());
+    // is never null: on a null variant or image the document reads local files by itself.
+    const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(Placeholder()) : QVariant(QByteArray());
     if (type != QTextDocument::ImageResource || !loaded_.isValid()) return nothing;
     const QUrl url = loaded_.resolved(name);
     if (SameServer(loaded_, url)) FetchPicture(name, url);
@@ -127,19 +159,27 @@ void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
     fetches_->started.insert(url.toString());
     QNetworkReply* reply = network_->get(PlainRequest(url));
     fetches_->running.push_back(reply);
-    Bound(reply, timeoutMs_, kMaxPictureBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, name, url] {
+    const auto body = Bound(reply, timeoutMs_, kMaxPictureBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name, url, body] {
         auto& running = fetches_->running;
         running.erase(std::remove(running.begin(), running.end(), reply), running.end());
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) return;
-        QByteArray bytes = reply->readAll();
+        QByteArray bytes = *body + reply->read(kMaxPictureBytes - body->size());
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
+        // The decoder itself refuses to allocate more than one picture may take.
+        reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
+        // Sizes are checked before decoding: the header's word is all there is to go by.
         const QSize size = reader.size();
-        if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return;
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+            pixels > kMaxPicturePixels || fetches_->decodedBytes + pixels * 4 > kMaxPagePictureBytes) {
+            return;
+        }
         const QImage image = reader.read();
-        if (image.isNull()) return;
+        if (image.isNull() || fetches_->decodedBytes + image.sizeInBytes() > kMaxPagePictureBytes) return;
+        fetches_->decodedBytes += image.sizeInBytes();
         // The document asks by the name the page wrote, which may be relative.
         document()->addResource(QTextDocument::ImageResource, name, image);
         document()->addResource(QTextDocument::ImageResource, url, image);

@@ -36,7 +36,9 @@ void Transfer::Execute(const QString& address) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
     reply_ = reply;
-    // The answer is never read; what arrives is dropped so an endless body cannot fill memory.
+    // The answer is never read; what arrives is dropped so an endless body cannot fill memory,
+    // and the network thread reads no further ahead than a small buffer.
+    reply->setReadBufferSize(64 << 10);
     connect(reply, &QNetworkReply::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
     // The whole exchange must end within the time-out, also when the server trickles bytes.
     auto* deadline = new QTimer(reply);

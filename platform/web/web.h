@@ -39,7 +39,9 @@ private:
 };
 
 // Shows one HTML page fetched over HTTP. Loads while hidden. Pictures are fetched from the
-// page's own host only, a few and small ones; nothing is ever read from local files.
+// page's own host only, a few and small ones; nothing is ever read from local files. What is
+// read from the network and decoded is capped, and a page too deep or too large to lay out
+// quickly is not shown.
 class PageView : public QTextBrowser {
 public:
     explicit PageView(QWidget* parent = nullptr);
@@ -48,13 +50,15 @@ public:
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
     // The address of the page on show; empty until one has loaded.
     QUrl LoadedUrl() const { return loaded_; }
+    // Shows a page fetched from `url`. A page past the bounds its layout may take is refused:
+    // the view stays empty, as for a page that did not load, and the answer is false.
+    bool ShowPage(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     struct Fetches;
-    void ShowPage(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
     void FetchPicture(const QUrl& name, const QUrl& url);
     QNetworkAccessManager* network_;
     QNetworkReply* page_ = nullptr;

@@ -110,14 +110,16 @@ TEST_F(AdPanelTest, PageViewFetchesPicturesFromItsOwnHostOnly) {
     ad->StartAdPanel(QStringLiteral("/ad02.htm"));
     QTextDocument* page = ad->WebBrowser1().document();
     ASSERT_TRUE(testing::WaitFor([&] {
-        return !page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().isNull();
+        // The picture itself, not the placeholder shown while it is on its way.
+        return page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().width() == 8;
     }));
     EXPECT_EQ(page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().pixel(2, 2),
               qRgb(255, 0, 0));
     for (const char* refused : {"file:///etc/hostname", "http://127.0.0.2:1/x.png"}) {
         const QVariant got = page->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(refused)));
         EXPECT_TRUE(got.toByteArray().isEmpty()) << refused << ": nothing read";
-        EXPECT_TRUE(got.value<QImage>().isNull()) << refused;
+        // A placeholder of one pixel: on a null picture the document would read the name itself.
+        EXPECT_EQ(got.value<QImage>().size(), QSize(1, 1)) << refused;
     }
     const QVariant sheet = page->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("file:///etc/hostname")));
     EXPECT_TRUE(sheet.toByteArray().isEmpty());
