@@ -4,6 +4,7 @@ entry, leaving gives the focus to the focus box, and a click on the return butto
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from harness import Session, screen_size  # noqa: E402
@@ -36,6 +37,8 @@ def main(program):
         assert lines() == ["focus Pic", "focus Command2", "focus Text1"], lines()
         s.move(*command5)
         s.wait_until(lambda: lines()[-1:] == ["focus Command5"], what="the second button's focus event")
+        # A window just shown ignores presses for the double-click interval; a person's click comes later.
+        time.sleep(0.6)
         s.click()
         status = s.wait_exit(15)
         assert status == 0, "exit status %s" % status
