@@ -123,6 +123,7 @@ class Run:
         self.s.wait_until(lambda: not visible(self.s, MENU), timeout=10, what="the menu to unload")
 
     def back_to_menu(self, gone):
+        time.sleep(0.6)  # the lesson window ignores presses for the double-click interval after showing
         self.click(RETURN, settle=0)
         self.s.wait_for_window(MENU, timeout=20)
         self.s.wait_until(lambda: not visible(self.s, gone), timeout=10, what="%r to unload" % gone)
