@@ -20,28 +20,40 @@ QString ReadAdHost() {
     return host;
 }
 
-AdPanel::AdPanel(QWidget& sidePicture)
-    : side_(sidePicture), browser_(new web::PageView(sidePicture.parentWidget())), inet_(std::make_unique<web::Transfer>()) {
-    browser_->setObjectName(QStringLiteral("WebBrowser1"));
-    browser_->setGeometry(side_.geometry());
-    browser_->hide();
-    side_.show();
-    inet_->onStateChanged = [this](int state) { AdStateChanged(state); };
-}
+AdPanel::AdPanel(QWidget& sidePicture) : side_(sidePicture) { side_.show(); }
 
 AdPanel::~AdPanel() = default;
+
+web::PageView& AdPanel::WebBrowser1() {
+    if (browser_ == nullptr) {
+        browser_ = new web::PageView(side_.parentWidget());
+        browser_->setObjectName(QStringLiteral("WebBrowser1"));
+        browser_->setGeometry(side_.geometry());
+        browser_->hide();
+        browser_->stackUnder(&side_);  // made after the controls, it still lies where the picture lies
+    }
+    return *browser_;
+}
+
+web::Transfer& AdPanel::Inet1() {
+    if (!inet_) {
+        inet_ = std::make_unique<web::Transfer>();
+        inet_->onStateChanged = [this](int state) { AdStateChanged(state); };
+    }
+    return *inet_;
+}
 
 void AdPanel::StartAdPanel(const QString& page) {
     const QString host = ReadAdHost();
     if (host.isEmpty()) return;
-    inet_->Execute(host);
-    browser_->Navigate(host + page);
+    Inet1().Execute(host);
+    WebBrowser1().Navigate(host + page);
 }
 
 void AdPanel::AdStateChanged(int state) {
     const bool complete = state == web::kStateResponseCompleted;
-    browser_->setGeometry(side_.geometry());
-    browser_->setVisible(complete);
+    WebBrowser1().setGeometry(side_.geometry());
+    WebBrowser1().setVisible(complete);
     side_.setVisible(!complete);
 }
 

@@ -28,12 +28,13 @@ public:
     // The transfer's state change: the browser shows while the last state is 12.
     void AdStateChanged(int state);
 
-    web::PageView& WebBrowser1() { return *browser_; }
-    web::Transfer& Inet1() { return *inet_; }
+    // Made on first use: without an AdHost the panel needs neither (and they are slow to make).
+    web::PageView& WebBrowser1();
+    web::Transfer& Inet1();
 
 private:
     QWidget& side_;
-    web::PageView* browser_;
+    web::PageView* browser_ = nullptr;
     std::unique_ptr<web::Transfer> inet_;
 };
 

@@ -56,8 +56,13 @@ QImage PlainBackground() {
 
 const QIcon& ProgramIcon() {
     static const QIcon icon = [] {
-        QIcon made(QString::fromLatin1(art::kProgramIcon));
-        for (const char* larger : art::kProgramIconSizes) made.addFile(QString::fromLatin1(larger));
+        // With its size given, a file is read only when that size is wanted, not probed first.
+        QIcon made;
+        made.addFile(QString::fromLatin1(art::kProgramIcon), QSize(32, 32));
+        for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
+            const int side = art::kProgramIconSides[i];
+            made.addFile(QString::fromLatin1(art::kProgramIconSizes[i]), QSize(side, side));
+        }
         return made;
     }();
     return icon;

@@ -1,36 +1,38 @@
 #!/usr/bin/env python3
-"""Start to menu, measured from outside the installed program: the time from exec until the
-menu's window is mapped, and until its panel is painted as it is once settled (the title banner
-and the first grade picture match a settled screenshot). Each start runs on a fresh Xvfb with
-openbox and a fresh copy of the application folder, so the first start's one-off work (the skin
-file written) is in every figure. Screenshots are polled, so the painted figure is a range: after the
-last grab that did not show the panel began, before the first that did ended.
+"""Start to menu, measured from outside the installed program, beside a floor program in the same
+run: the time from exec until the menu's panel is on screen as it is once settled (the title
+banner and the first grade picture), and the same for the floor, a Qt Widgets window that shows a
+line in each of the two Arphic fonts at that place (bench/program/floor.cpp, built with the
+benchmarks). The two programs start in turn, so both see the same load. Each start runs on a fresh
+Xvfb with openbox and, for the program, a fresh copy of the application folder, so the first
+start's one-off work (the skin file written) is in every figure. The screen is read from the X
+server's framebuffer every millisecond or so, which costs next to nothing and never waits for the
+program. Resident memory is read a second after the panel is painted.
 
     KIWARO_REGISTRY=/tmp/k/registry cmake --install build --prefix /tmp/k/app
-    KIWARO_REGISTRY=/tmp/k/registry python3 bench/program/start_to_menu.py /tmp/k/app [starts]
+    KIWARO_REGISTRY=/tmp/k/registry python3 bench/program/start_to_menu.py /tmp/k/app [starts] [floor]
+
+The floor program defaults to build/bench/program/bench_start_floor ($KIWARO_BUILD_DIR when set).
 """
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from harness import Session  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
 # Image1 (the banner, 960, 0, 7500 × 1125 twips) down to the first grade picture (840, 1320,
-# 1575 × 1200): static art, drawn only once the panel is painted and skinned.
-CROP = "%dx%d+%d+%d" % (500, 168, LEFT + 56, TOP)
-
-
-def grab(s):
-    done = subprocess.run(["import", "-window", "root", "-crop", CROP, "+repage", "-depth", "8", "rgb:-"],
-                          env=s.env(), capture_output=True, timeout=30)
-    return done.stdout
+# 1575 × 1200): static art, drawn only once the panel is painted and skinned. The floor draws its
+# two lines into the same rectangle.
+CROP = (LEFT + 56, TOP, 500, 168)
+POLL = 0.001
+GOAL_RATIO = 1.25
 
 
 def resident_kib(pid):
@@ -41,65 +43,80 @@ def resident_kib(pid):
     return 0
 
 
-def one_start(app_template, settled):
+def one_start(argv, app_template, settled):
+    """Starts once; (ms to the settled picture or None, resident KiB, the picture after 3 s)."""
     with tempfile.TemporaryDirectory() as folder:
-        app = os.path.join(folder, "app")
-        shutil.copytree(app_template, app, symlinks=True)
-        for leftover in ("skin.skn",):
-            if os.path.exists(os.path.join(app, leftover)):
-                os.remove(os.path.join(app, leftover))
+        cwd = folder
+        if app_template:
+            cwd = os.path.join(folder, "app")
+            shutil.copytree(app_template, cwd, symlinks=True)
+            if os.path.exists(os.path.join(cwd, "skin.skn")):
+                os.remove(os.path.join(cwd, "skin.skn"))
+            argv = [os.path.join(cwd, argv[0])]
         with Session(WIDTH, HEIGHT, timeout=30) as s:
-            started = time.monotonic()
-            s.start([os.path.join(app, "mavelo")], app)
-            s.wait_for_window("语文启蒙")
-            mapped = time.monotonic() - started
-            polls = []
-            painted = None
-            # The panel was painted after the last unlike grab began and before the like one ended.
-            before = mapped
-            deadline = started + 30
-            while time.monotonic() < deadline:
-                t0 = time.monotonic()
-                image = grab(s)
-                polls.append(time.monotonic() - t0)
-                if settled is None:
-                    time.sleep(3)
-                    return mapped, None, grab(s), polls
-                if image == settled:
-                    painted = (before, time.monotonic() - started)
-                    break
-                before = t0 - started
-            time.sleep(1.0)
-            rss = resident_kib(s.program.pid)
-            s.key("alt+F4")
-            return mapped, painted, rss, polls
+            read, release = s.region_reader(CROP)
+            try:
+                painted = None
+                started = time.monotonic()
+                s.start(argv, cwd)
+                deadline = started + 30
+                if settled is not None:
+                    while time.monotonic() < deadline:
+                        if read() == settled:
+                            painted = (time.monotonic() - started) * 1000
+                            break
+                        if not s.running():
+                            raise RuntimeError("%s ended:\n%s" % (argv[0], s.log_text()))
+                        time.sleep(POLL)
+                time.sleep(1.0 if settled is not None else 3.0)
+                rss = resident_kib(s.program.pid)
+                picture = read()
+            finally:
+                release()
+            return painted, rss, picture
 
 
-def main(app, starts):
-    _, _, settled, _ = one_start(app, None)
-    mapped, painted, polls, resident = [], [], [], []
+def summary(what, painted, resident, starts):
+    if not painted:
+        print("%-30s never painted as settled in %d starts" % (what, starts))
+        return None
+    print("%-30s painted median %7.1f ms   min %7.1f   max %7.1f   (%d of %d starts)   resident %6.1f MiB"
+          % (what, statistics.median(painted), min(painted), max(painted), len(painted), starts,
+             statistics.median(resident) / 1024))
+    return statistics.median(painted)
+
+
+def main(app, starts, floor):
+    programs = {"the program, menu": (["mavelo"], app), "the floor, Qt and two fonts": ([floor], None)}
+    settled = {name: one_start(argv, template, None)[2] for name, (argv, template) in programs.items()}
+    painted = {name: [] for name in programs}
+    resident = {name: [] for name in programs}
+    loads = []
     for _ in range(starts):
-        m, p, rss, poll = one_start(app, settled)
-        resident.append(rss)
-        mapped.append(m * 1000)
-        if p is not None:
-            painted.append((p[0] * 1000, p[1] * 1000))
-        polls += poll
-    load = os.getloadavg()
-    print("start to the menu window mapped   median %7.1f ms   max %7.1f ms   (%d starts)"
-          % (statistics.median(mapped), max(mapped), len(mapped)))
-    if painted:
-        early = [p[0] for p in painted]
-        late = [p[1] for p in painted]
-        print("start to the menu painted         median %7.1f to %7.1f ms   max %7.1f ms   (%d of %d starts)"
-              % (statistics.median(early), statistics.median(late), max(late), len(painted), starts))
-    print("resident memory with the menu     median %7.1f MiB" % (statistics.median(resident) / 1024))
-    print("one screenshot poll               median %7.1f ms" % (statistics.median(polls) * 1000))
-    print("load average while measuring      %.2f %.2f %.2f on %d cores" % (load + (os.cpu_count(),)))
-    return 0 if len(painted) == starts else 1
+        for name, (argv, template) in programs.items():
+            ms, rss, _ = one_start(argv, template, settled[name])
+            if ms is not None:
+                painted[name].append(ms)
+            resident[name].append(rss)
+            loads.append(os.getloadavg()[0])
+    medians = [summary(name, painted[name], resident[name], starts) for name in programs]
+    if all(medians):
+        ratio = medians[0] / medians[1]
+        print("program / floor                ratio %.2f (goal %.2f: %s)   resident %+.1f MiB"
+              % (ratio, GOAL_RATIO, "met" if ratio <= GOAL_RATIO else "MISSED",
+                 (statistics.median(resident["the program, menu"]) -
+                  statistics.median(resident["the floor, Qt and two fonts"])) / 1024))
+    print("load average while measuring   %.2f to %.2f (median %.2f) on %d cores"
+          % (min(loads), max(loads), statistics.median(loads), os.cpu_count()))
+    return 0 if all(len(p) == starts for p in painted.values()) else 1
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
-        sys.exit("usage: start_to_menu.py APPLICATION_FOLDER [starts]")
-    sys.exit(main(os.path.abspath(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else 10))
+        sys.exit("usage: start_to_menu.py APPLICATION_FOLDER [starts] [floor program]")
+    build = os.environ.get("KIWARO_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
+    floor_program = sys.argv[3] if len(sys.argv) > 3 else os.path.join(build, "bench", "program", "bench_start_floor")
+    if not os.access(floor_program, os.X_OK):
+        sys.exit("no floor program at %s: build it with `ninja -C build benchmarks`" % floor_program)
+    sys.exit(main(os.path.abspath(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else 10,
+                  os.path.abspath(floor_program)))

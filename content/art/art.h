@@ -18,6 +18,7 @@ inline constexpr const char* kProgramIcon = ":/art/program_icon.png";         //
 inline constexpr const char* kProgramIconSizes[] = {
     ":/art/program_icon_48.png", ":/art/program_icon_64.png", ":/art/program_icon_128.png",
     ":/art/program_icon_256.png"};
+inline constexpr int kProgramIconSides[] = {48, 64, 128, 256};  // the sides of those, in order
 inline constexpr const char* kHandCursor = ":/art/hand_cursor.png";           // 32 x 32
 inline constexpr int kHandCursorHotX = 6;
 inline constexpr int kHandCursorHotY = 2;

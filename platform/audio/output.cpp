@@ -52,6 +52,30 @@ private:
     std::thread thread_;  // last: starts once the members above exist
 };
 
+// Opens the device on a thread of its own, so the caller does not wait for the sound server;
+// the clock takes over when no device opens. Nothing pulls the mixer until then: a voice started
+// in the meantime is heard once the device runs.
+class DeviceOrClockOutput : public Output {
+public:
+    DeviceOrClockOutput()
+        : opener_([this] {
+              auto chosen = MakeDeviceOutput();
+              if (!chosen) chosen = MakeClockOutput();
+              std::lock_guard guard(lock_);
+              chosen_ = std::move(chosen);
+          }) {}
+    ~DeviceOrClockOutput() override {
+        opener_.join();
+        std::lock_guard guard(lock_);
+        chosen_.reset();
+    }
+
+private:
+    std::mutex lock_;
+    std::unique_ptr<Output> chosen_;
+    std::thread opener_;  // last: starts once the members above exist
+};
+
 std::mutex& InstalledLock() {
     static std::mutex lock;
     return lock;
@@ -74,10 +98,7 @@ void NullOutput::Advance(std::size_t frames, std::vector<float>* captured) {
 
 std::unique_ptr<Output> MakeClockOutput() { return std::make_unique<ClockOutput>(); }
 
-std::unique_ptr<Output> MakeDeviceOrClockOutput() {
-    if (auto device = MakeDeviceOutput()) return device;
-    return MakeClockOutput();
-}
+std::unique_ptr<Output> MakeDeviceOrClockOutput() { return std::make_unique<DeviceOrClockOutput>(); }
 
 void InstallOutput(std::unique_ptr<Output> output) {
     std::unique_ptr<Output> old;

@@ -18,7 +18,7 @@ public:
 std::unique_ptr<Output> MakeDeviceOutput();
 // Renders the mix on the real clock and drops it.
 std::unique_ptr<Output> MakeClockOutput();
-// The device when one opens, the clock otherwise.
+// The device when one opens, the clock otherwise; returns at once and opens on a thread of its own.
 std::unique_ptr<Output> MakeDeviceOrClockOutput();
 
 // Pulls the mixer only when told to: time stands still between calls of Advance.

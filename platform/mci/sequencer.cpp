@@ -1,5 +1,6 @@
 #include "platform/mci/sequencer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -23,6 +24,41 @@ std::string SoundFontPath() {
     return chosen != nullptr ? chosen : kDefaultSoundFont;
 }
 
+// FluidSynth and the sound libraries it pulls in are loaded when a tune is first opened, not
+// when the program starts: most runs never play music.
+#define KIWARO_FLUID_FUNCTIONS(X)                                                                      \
+    X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum) \
+    X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_synth_system_reset)         \
+    X(fluid_synth_all_sounds_off) X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_cc)       \
+    X(fluid_synth_key_pressure) X(fluid_synth_program_change) X(fluid_synth_channel_pressure)          \
+    X(fluid_synth_pitch_bend) X(fluid_synth_write_float)
+
+struct Fluid {
+#define KIWARO_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+    KIWARO_FLUID_FUNCTIONS(KIWARO_FLUID_POINTER)
+#undef KIWARO_FLUID_POINTER
+};
+
+// The library's functions, or null when it cannot be loaded (then there is no MIDI device).
+const Fluid* LoadFluid() {
+    static const Fluid* loaded = [] () -> const Fluid* {
+        void* library = ::dlopen(KIWARO_FLUIDSYNTH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Fluid fluid;
+        bool complete = true;
+#define KIWARO_FLUID_RESOLVE(name)                                                      \
+    fluid.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+    complete = complete && fluid.name != nullptr;
+        KIWARO_FLUID_FUNCTIONS(KIWARO_FLUID_RESOLVE)
+#undef KIWARO_FLUID_RESOLVE
+        return complete ? &fluid : nullptr;  // the library stays loaded for the program's life
+    }();
+    return loaded;
+}
+
+// Only called once a synthesizer exists, which needs the library loaded.
+const Fluid& F() { return *LoadFluid(); }
+
 // One synthesizer for the program, loaded once: a sequencer device borrows it while open.
 class Synthesizer {
 public:
@@ -41,7 +77,7 @@ public:
                 return nullptr;
             }
         }
-        fluid_synth_system_reset(synth_);
+        F().fluid_synth_system_reset(synth_);
         borrowed_ = true;
         return synth_;
     }
@@ -54,15 +90,15 @@ public:
 private:
     bool Load(const std::string& font) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(font, ec)) return false;
+        if (!std::filesystem::is_regular_file(font, ec) || LoadFluid() == nullptr) return false;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-            fluid_set_log_function(level, nullptr, nullptr);  // failures surface as result codes
+            F().fluid_set_log_function(level, nullptr, nullptr);  // failures surface as result codes
         }
-        settings_ = new_fluid_settings();
-        fluid_settings_setnum(settings_, "synth.sample-rate", audio::kMixerRate);
-        fluid_settings_setnum(settings_, "synth.gain", 0.5);
-        synth_ = new_fluid_synth(settings_);
-        if (synth_ == nullptr || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
+        settings_ = F().new_fluid_settings();
+        F().fluid_settings_setnum(settings_, "synth.sample-rate", audio::kMixerRate);
+        F().fluid_settings_setnum(settings_, "synth.gain", 0.5);
+        synth_ = F().new_fluid_synth(settings_);
+        if (synth_ == nullptr || F().fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
             Drop();
             return false;
         }
@@ -71,8 +107,8 @@ private:
     }
 
     void Drop() {
-        if (synth_ != nullptr) delete_fluid_synth(synth_);
-        if (settings_ != nullptr) delete_fluid_settings(settings_);
+        if (synth_ != nullptr) F().delete_fluid_synth(synth_);
+        if (settings_ != nullptr) F().delete_fluid_settings(settings_);
         synth_ = nullptr;
         settings_ = nullptr;
         font_.clear();
@@ -93,13 +129,13 @@ Synthesizer& TheSynthesizer() {
 void Send(fluid_synth_t* synth, const MidiEvent& e) {
     const int channel = e.status & 0x0F;
     switch (e.status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
-        case 0x90: fluid_synth_noteon(synth, channel, e.data1, e.data2); break;
-        case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
-        case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
-        case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
+        case 0x80: F().fluid_synth_noteoff(synth, channel, e.data1); break;
+        case 0x90: F().fluid_synth_noteon(synth, channel, e.data1, e.data2); break;
+        case 0xA0: F().fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
+        case 0xB0: F().fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+        case 0xC0: F().fluid_synth_program_change(synth, channel, e.data1); break;
+        case 0xD0: F().fluid_synth_channel_pressure(synth, channel, e.data1); break;
+        case 0xE0: F().fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
         default: break;
     }
 }
@@ -128,7 +164,7 @@ struct Sequencer::State {
     }
 
     void Synthesize(float* out, std::size_t frames) {
-        fluid_synth_write_float(synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+        F().fluid_synth_write_float(synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
     }
 
     std::size_t Render(float* out, std::size_t frames) {
@@ -171,7 +207,7 @@ Sequencer::Sequencer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 Sequencer::~Sequencer() {
     audio::RemoveSource(state_->source);  // after this the output no longer renders the tune
-    fluid_synth_all_sounds_off(state_->synth, -1);
+    F().fluid_synth_all_sounds_off(state_->synth, -1);
     TheSynthesizer().Return();
 }
 
@@ -190,7 +226,7 @@ void Sequencer::Pause() {
     state_->playing = false;
     state_->paused = true;
     state_->tail = 0;
-    fluid_synth_all_sounds_off(state_->synth, -1);
+    F().fluid_synth_all_sounds_off(state_->synth, -1);
 }
 
 const char* Sequencer::Mode() const {

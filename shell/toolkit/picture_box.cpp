@@ -123,7 +123,10 @@ QSize PictureBox::InnerSize() const {
 }
 
 void PictureBox::SetPicture(const QImage& picture) {
-    source_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An opaque picture is kept as decoded: it paints as fast as a premultiplied one, and
+    // converting an 800 x 600 background costs milliseconds at every window's opening.
+    source_ = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                        : picture.convertToFormat(QImage::Format_RGB32);
     if (autoSize_ && !source_.isNull()) {
         resize(source_.width() + 2 * BorderWidth(), source_.height() + 2 * BorderWidth());
     }
@@ -167,7 +170,7 @@ void PictureBox::SetBackColor(const QColor& colour) {
 
 void PictureBox::EnsureDrawing() {
     const QSize inner = InnerSize();
-    if (drawing_.size() == inner) return;
+    if (drawing_.size() == inner || inner.isEmpty()) return;
     QImage grown(inner, QImage::Format_ARGB32_Premultiplied);
     grown.fill(Qt::transparent);
     if (!drawing_.isNull()) {
@@ -248,7 +251,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    EnsureDrawing();
+    // The layer of lines is made by the first line: most boxes never draw one, and an empty
+    // layer would cost memory and a blend at every paint.
+    if (!drawing_.isNull()) EnsureDrawing();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

@@ -242,35 +242,39 @@ class Session:
     def key(self, *keys):
         self.xdotool("key", *keys)
 
-    def watch(self, rects, seconds, interval=0.01):
-        """Samples the rectangles (left, top, width, height) of the screen every `interval` for
-        `seconds`; a Watch for each rectangle. The samples read the X server's own framebuffer (a
-        memory-mapped file), so sampling costs next to nothing even on a busy machine and never
-        waits for the program."""
+    def region_reader(self, rect):
+        """A function that returns the bytes that the rectangle (left, top, width, height) of the
+        screen shows now, and a function that releases the reader. It reads the X server's own
+        framebuffer (a memory-mapped file), so a read costs next to nothing even on a busy machine
+        and never waits for the program."""
         with open(os.path.join(self._logdir, "Xvfb_screen0"), "rb") as f:
             frame = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        # An XWD image: a big-endian header, the colour map, then the pixels row by row.
+        fields = struct.unpack(">25I", frame[:100])
+        header, bits_per_pixel, line, colours = fields[0], fields[11], fields[12], fields[19]
+        base, step = header + 12 * colours, bits_per_pixel // 8
+        x, y, w, h = rect
+        spans = [(base + (y + i) * line + x * step, base + (y + i) * line + (x + w) * step) for i in range(h)]
+        return (lambda: b"".join(frame[a:b] for a, b in spans)), frame.close
+
+    def watch(self, rects, seconds, interval=0.01):
+        """Samples the rectangles (left, top, width, height) of the screen every `interval` for
+        `seconds`; a Watch for each rectangle (see `region_reader`)."""
+        readers = [self.region_reader(rect) for rect in rects]
         try:
-            # An XWD image: a big-endian header, the colour map, then the pixels row by row.
-            fields = struct.unpack(">25I", frame[:100])
-            header, bits_per_pixel, line, colours = fields[0], fields[11], fields[12], fields[19]
-            base, step = header + 12 * colours, bits_per_pixel // 8
-            rows = [[(base + (y + i) * line + x * step, base + (y + i) * line + (x + w) * step) for i in range(h)]
-                    for x, y, w, h in rects]
             watches = [Watch() for _ in rects]
             start = time.monotonic()
             while (now := time.monotonic() - start) < seconds:
-                for spans, watch in zip(rows, watches):
-                    digest = hashlib.blake2b(digest_size=8)
-                    for a, b in spans:
-                        digest.update(frame[a:b])
+                for (read, _), watch in zip(readers, watches):
                     watch.times.append(now)
-                    watch.digests.append(digest.digest())
+                    watch.digests.append(hashlib.blake2b(read(), digest_size=8).digest())
                 time.sleep(max(0.0, interval - (time.monotonic() - start - now)))
             for watch in watches:
                 watch.settle()
             return watches
         finally:
-            frame.close()
+            for _, release in readers:
+                release()
 
     def window_geometry(self, window):
         """A window's (left, top, width, height) on the screen."""

@@ -163,6 +163,38 @@ TEST_F(AdPanelTest, NoUsableAdHostSendsNothing) {
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
+// The browser and the request are made only for an AdHost, and then lie where the picture lies
+// among the controls: under those made after it, as if made with the panel.
+TEST_F(ShellTest, BrowserIsMadeOnlyForAnAdHostAndLiesUnderLaterControls) {
+    QWidget panel;
+    auto* side = new PictureBox(&panel);
+    side->SetPicture(QImage(200, 400, QImage::Format_RGB32));
+    side->move(600, 0);
+    AdPanel ad(*side);
+    auto* later = new QWidget(&panel);  // a control made after the panel, over the picture's corner
+    later->setGeometry(700, 300, 100, 100);
+    panel.resize(800, 600);
+    panel.show();
+
+    ad.StartAdPanel(QStringLiteral("/ad01.htm"));
+    EXPECT_TRUE(panel.findChildren<web::PageView*>().isEmpty()) << "no AdHost, yet a browser was made";
+    EXPECT_TRUE(side->isVisible());
+
+    PageServer server;
+    server.pages["/ad01.htm"] = "<p>ad</p>";
+    testing::WriteBytes(app() / "config" / "adhost.ini", server.Host().toStdString());
+    ad.StartAdPanel(QStringLiteral("/ad01.htm"));
+    ASSERT_EQ(panel.findChildren<web::PageView*>().size(), 1);
+    web::PageView* browser = panel.findChildren<web::PageView*>().front();
+    EXPECT_EQ(browser->objectName(), QStringLiteral("WebBrowser1"));
+    ASSERT_TRUE(testing::WaitFor([&] { return browser->isVisible(); }, 5000));
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(browser->geometry(), side->geometry());
+    const QObjectList order = panel.children();  // back to front
+    EXPECT_LT(order.indexOf(browser), order.indexOf(later)) << "the browser covers a control made after the picture";
+    EXPECT_EQ(panel.childAt(750, 350), later);
+}
+
 TEST(HttpAddress, OnlyBareHostsPortsAndPaths) {
     struct Case { const char* address; const char* url; };
     for (const Case c : {Case{"ads.example.org", "http://ads.example.org/"}, Case{"127.0.0.1:8080/ad01.htm", "http://127.0.0.1:8080/ad01.htm"},

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <sys/stat.h>
 
@@ -43,6 +44,42 @@ TEST_F(ShellTest, LinesGoIntoTheKeptImageWithRoundEndsAndClearKeepsThePicture) {
     EXPECT_EQ(drawn.pixel(0, 50), qRgb(0, 160, 0));
     pad.Cls();
     EXPECT_EQ(pad.Image(), Grid().convertToFormat(pad.Image().format())) << "the strokes go, the grid stays";
+}
+
+// An opaque picture is kept as it is, a transparent one premultiplied; the lines go on a layer
+// that only the first line makes, and that grows with the box once it exists.
+TEST_F(ShellTest, PicturesKeepTheirLookAndTheLayerOfLinesComesWithTheFirstLine) {
+    QImage clear(40, 30, QImage::Format_ARGB32);  // see-through above, red below
+    clear.fill(Qt::transparent);
+    for (int y = 15; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) clear.setPixel(x, y, qRgb(255, 0, 0));
+    }
+    const QImage grid = Grid();
+    for (const QImage& picture : {grid, grid.convertToFormat(QImage::Format_Indexed8), clear}) {
+        PictureBox box;
+        box.SetBackColor(Qt::white);
+        box.SetPicture(picture);
+        QImage expected(picture.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, picture);
+        EXPECT_EQ(box.Image(), expected) << picture.format();
+        QImage shown(box.size(), QImage::Format_RGB32);
+        box.render(&shown);
+        EXPECT_EQ(shown, expected) << "painted " << picture.format();
+    }
+
+    PictureBox pad;
+    pad.SetPicture(grid);
+    pad.Cls();  // nothing to clear yet
+    EXPECT_EQ(pad.Image(), grid);
+    pad.SetDrawWidth(5);
+    pad.Line(10 * 15, 10 * 15, 190 * 15, 10 * 15, Qt::black);
+    EXPECT_EQ(pad.Image().pixel(100, 10), qRgb(0, 0, 0));
+    pad.SetAutoSize(false);
+    pad.resize(300, 250);
+    pad.Line(250 * 15, 240 * 15, 290 * 15, 240 * 15, Qt::black);
+    EXPECT_EQ(pad.Image().pixel(100, 10), qRgb(0, 0, 0)) << "the grown layer keeps the first line";
+    EXPECT_EQ(pad.Image().pixel(270, 240), qRgb(0, 0, 0)) << "and takes lines in its new part";
 }
 
 TEST_F(ShellTest, SavedPictureIsA200By200BitmapThatAnotherReaderOpens) {

@@ -1,4 +1,7 @@
 #include <QPointer>
+#include <algorithm>
+
+#include "content/art/art.h"
 
 #include "platform/failure/failure.h"
 #include "qt_app.h"
@@ -100,6 +103,29 @@ TEST_F(WindowsTest, ClosingByOtherMeansUnloadsWithoutTheMenuAndEnds) {
     EXPECT_EQ(Journal().back(), QStringLiteral("Menu unload"));
     EXPECT_EQ(LoadedWindowCount(), 0);
     EXPECT_EQ(ended, 1);
+}
+
+// Every size of the program's icon is there, each drawn from its own file at its own size.
+TEST_F(WindowsTest, ProgramIconHoldsEverySizeFromItsOwnFile) {
+    const QIcon& icon = ProgramIcon();
+    std::vector<std::pair<QString, int>> files{{QString::fromLatin1(art::kProgramIcon), 32}};
+    for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
+        files.emplace_back(QString::fromLatin1(art::kProgramIconSizes[i]), art::kProgramIconSides[i]);
+    }
+    QList<QSize> expected;
+    for (const auto& [file, side] : files) {
+        const QImage drawn(file);
+        EXPECT_EQ(drawn.size(), QSize(side, side)) << file.toStdString();
+        EXPECT_EQ(icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32),
+                  drawn.convertToFormat(QImage::Format_ARGB32))
+            << file.toStdString();
+        expected.push_back(QSize(side, side));
+    }
+    QList<QSize> available = icon.availableSizes();
+    const auto bySide = [](QSize a, QSize b) { return a.width() < b.width(); };
+    std::sort(available.begin(), available.end(), bySide);
+    std::sort(expected.begin(), expected.end(), bySide);
+    EXPECT_EQ(available, expected);
 }
 
 TEST_F(WindowsTest, AnUnknownNameIsAFailure) {
