@@ -59,7 +59,7 @@ Playback::Playback(swf::Movie movie) : movie_(std::make_shared<const swf::Movie>
     CheckPaintBounds(*movie_);
     for (const swf::Tag& tag : movie_->tags) {
         if (const auto* shape = std::get_if<swf::DefineShape>(&tag)) {
-            if (!shapes_.contains(shape->id)) shapes_.emplace(shape->id, BuildShapePaths(*shape));
+            shape_defs_.try_emplace(shape->id, shape);  // the first definition of an id counts
         } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag)) {
             sprites_.try_emplace(sprite->id, SplitFrames(sprite->tags));
         } else if (const auto* sound = std::get_if<swf::DefineSound>(&tag)) {
@@ -262,8 +262,8 @@ void Playback::PaintTimeline(QPainter& painter, const Timeline& timeline, const 
         ColorMix mix = p.color.Then(color);
         if (instance.timeline) {
             PaintTimeline(painter, *instance.timeline, local, mix);
-        } else if (auto shape = shapes_.find(p.character); shape != shapes_.end()) {
-            PaintShape(painter, shape->second, local, mix);
+        } else if (const ShapePaths* shape = Paths(p.character)) {
+            PaintShape(painter, *shape, local, mix);
         }
     }
     for (std::size_t i = 0; i < masks.size(); ++i) painter.restore();
@@ -292,9 +292,16 @@ void Playback::AddArea(QPainterPath& area, const Instance& instance, const QTran
         for (const auto& [depth, child] : instance.timeline->list) {
             if (child.placement.clip_depth == 0) AddArea(area, child, child.placement.matrix * to_device);
         }
-    } else if (auto shape = shapes_.find(instance.placement.character); shape != shapes_.end()) {
-        area.addPath(to_device.map(shape->second.area));
+    } else if (const ShapePaths* shape = Paths(instance.placement.character)) {
+        area.addPath(to_device.map(shape->area));
     }
+}
+
+const ShapePaths* Playback::Paths(std::uint16_t id) const {
+    if (auto built = shapes_.find(id); built != shapes_.end()) return &built->second;
+    const auto def = shape_defs_.find(id);
+    if (def == shape_defs_.end()) return nullptr;
+    return &shapes_.emplace(id, BuildShapePaths(*def->second)).first->second;
 }
 
 }  // namespace kiwaro::flashplayer

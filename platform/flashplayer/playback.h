@@ -86,7 +86,11 @@ private:
     void AddArea(QPainterPath& area, const Instance& instance, const QTransform& to_device) const;
 
     std::shared_ptr<const swf::Movie> movie_;
-    std::unordered_map<std::uint16_t, ShapePaths> shapes_;
+    // A shape's paths are built when it is first painted: a movie shows its strokes one by one,
+    // and building them all up front would hold back its first frame.
+    const ShapePaths* Paths(std::uint16_t id) const;
+    std::unordered_map<std::uint16_t, const swf::DefineShape*> shape_defs_;
+    mutable std::unordered_map<std::uint16_t, ShapePaths> shapes_;
     std::unordered_map<std::uint16_t, TimelineDef> sprites_;
     std::unordered_map<std::uint16_t, const swf::DefineSound*> sounds_;
     TimelineDef main_def_;

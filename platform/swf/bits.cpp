@@ -46,6 +46,20 @@ std::span<const std::byte> BitReader::Rest() {
 }
 
 std::uint32_t BitReader::UB(int bits) {
+    if (bits <= 0) return 0;
+    if (bits <= 32) {
+        // Shapes are thousands of small fields: take the bytes that hold the field at once.
+        const int end = bit_ + bits;  // in bits from the start of data_[pos_]
+        const std::size_t bytes = static_cast<std::size_t>(end + 7) / 8;
+        Need(bytes);
+        std::uint64_t held = 0;
+        for (std::size_t i = 0; i < bytes; ++i) held = held << 8 | std::to_integer<unsigned>(data_[pos_ + i]);
+        const auto v = static_cast<std::uint32_t>((held >> (bytes * 8 - static_cast<std::size_t>(end))) &
+                                                  ((std::uint64_t{1} << bits) - 1));
+        pos_ += static_cast<std::size_t>(end / 8);
+        bit_ = end % 8;
+        return v;
+    }
     std::uint32_t v = 0;
     while (bits > 0) {
         Need(1);

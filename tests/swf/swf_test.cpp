@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/failure/failure.h"
+#include "platform/swf/bits.h"
 #include "platform/swf/shape_builder.h"
 #include "platform/swf/swf.h"
 
@@ -322,6 +323,48 @@ TEST(SwfFormat, ReaderRefusesWhatIsNotAWholeMovie) {
         auto bytes = Hex(c.hex);
         EXPECT_THROW(Read(bytes), Failure) << c.why;
     }
+}
+
+// Bit fields of every width, starting at every bit of a byte, read back as written; a field that
+// runs past the end is refused whole, and aligned reads after fields start at the next byte.
+TEST(SwfFormat, BitFieldsOfEveryWidthAtEveryOffsetReadBackAsWritten) {
+    struct Field { std::uint32_t value; int bits; bool is_signed; };
+    const std::vector<Field> fields{{0, 0, false},          {1, 1, false},          {0x5, 3, false},
+                                    {0x7F, 7, false},       {0xA5, 8, false},       {0x1FF, 9, false},
+                                    {0xBEEF, 16, false},    {0x1ABCDE, 21, false},  {0x7FFFFFFF, 31, false},
+                                    {0xFFFFFFFF, 32, false}, {0x80000001, 32, false}, {static_cast<std::uint32_t>(-1), 1, true},
+                                    {static_cast<std::uint32_t>(-3), 3, true},  {static_cast<std::uint32_t>(-300), 12, true},
+                                    {static_cast<std::uint32_t>(INT32_MIN), 32, true}, {12345, 17, true}};
+    for (int offset = 0; offset < 8; ++offset) {
+        detail::BitWriter writer;
+        writer.UB(0, offset);
+        for (const Field& f : fields) {
+            if (f.is_signed) {
+                writer.SB(static_cast<std::int32_t>(f.value), f.bits);
+            } else {
+                writer.UB(f.value, f.bits);
+            }
+        }
+        writer.U8(0x42);  // aligned after the fields
+        const std::vector<std::byte> bytes = writer.Data();
+        detail::BitReader reader(bytes);
+        EXPECT_EQ(reader.UB(offset), 0u);
+        for (const Field& f : fields) {
+            if (f.is_signed) {
+                EXPECT_EQ(reader.SB(f.bits), static_cast<std::int32_t>(f.value)) << f.bits << " bits at offset " << offset;
+            } else {
+                EXPECT_EQ(reader.UB(f.bits), f.value) << f.bits << " bits at offset " << offset;
+            }
+        }
+        EXPECT_EQ(reader.U8(), 0x42) << offset;
+        EXPECT_TRUE(reader.AtEnd());
+    }
+    const std::vector<std::byte> three{std::byte{0xFF}, std::byte{0x00}, std::byte{0xFF}};
+    detail::BitReader reader(three);
+    EXPECT_EQ(reader.UB(4), 0xFu);
+    EXPECT_THROW(reader.UB(21), Failure) << "one bit more than is left";
+    EXPECT_EQ(reader.UB(20), 0xF00FFu) << "a refused field takes nothing";
+    EXPECT_TRUE(reader.AtEnd());
 }
 
 TEST(SwfFormat, ShapesWithFillsTheReaderDoesNotModelStayWholeAsRawTags) {
