@@ -70,7 +70,7 @@ def wait_quiet_moment(read, timeout=3.0):
             return now
         if time.monotonic() - still_since > STILL:
             return now
-        time.sleep(0.0002)
+        time.sleep(0.0003)
     return read()
 
 
@@ -91,7 +91,8 @@ def main(app, presses):
         time.sleep(1.0)
         # The movie's part of the panel: SWF at -840, 420 twips, 600 × 480, the panel clips its left.
         area = (left + 20, top + 28 + 40, 500, 400)
-        read, release = s.region_reader(area)
+        # Every fourth row: a new movie changes many rows, and lighter reads leave the program the CPU.
+        read, release = s.region_reader(area, row_step=4)
         keys = Keyboard(s.display)
         delays, late = [], 0
         row = 0
@@ -105,7 +106,7 @@ def main(app, presses):
                 while time.monotonic() < deadline:
                     if read() != picture:
                         break
-                    time.sleep(0.0002)
+                    time.sleep(0.0003)
                 delay = time.monotonic() - sent
                 if delay > TOO_LATE:
                     late += 1

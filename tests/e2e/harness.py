@@ -242,11 +242,11 @@ class Session:
     def key(self, *keys):
         self.xdotool("key", *keys)
 
-    def region_reader(self, rect):
+    def region_reader(self, rect, row_step=1):
         """A function that returns the bytes that the rectangle (left, top, width, height) of the
-        screen shows now, and a function that releases the reader. It reads the X server's own
-        framebuffer (a memory-mapped file), so a read costs next to nothing even on a busy machine
-        and never waits for the program."""
+        screen shows now (every `row_step`th row of it), and a function that releases the reader.
+        It reads the X server's own framebuffer (a memory-mapped file), so a read costs next to
+        nothing even on a busy machine and never waits for the program."""
         with open(os.path.join(self._logdir, "Xvfb_screen0"), "rb") as f:
             frame = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
         # An XWD image: a big-endian header, the colour map, then the pixels row by row.
@@ -254,7 +254,7 @@ class Session:
         header, bits_per_pixel, line, colours = fields[0], fields[11], fields[12], fields[19]
         base, step = header + 12 * colours, bits_per_pixel // 8
         x, y, w, h = rect
-        spans = [(base + (y + i) * line + x * step, base + (y + i) * line + (x + w) * step) for i in range(h)]
+        spans = [(base + (y + i) * line + x * step, base + (y + i) * line + (x + w) * step) for i in range(0, h, row_step)]
         return (lambda: b"".join(frame[a:b] for a, b in spans)), frame.close
 
     def watch(self, rects, seconds, interval=0.01):
