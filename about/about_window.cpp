@@ -46,7 +46,7 @@ shell::Label* MakeParagraph(QWidget& panel, const char* name, const Twips& place
 }  // namespace
 
 About::About()
-    : shell::Window(QStringLiteral("Kiwaro"), QImage(QString::fromLatin1(art::kMenuBackground)),
+    : shell::Window(QStringLiteral("Kiwaro"), art::MenuBackground(),
                     shell::Window::PanelBorder::Single) {
     QWidget& pic = Pic();
 

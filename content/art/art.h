@@ -1,12 +1,15 @@
 #pragma once
 // Kiwaro's own pictures, compiled into every module that links kiwaro_art.
 #include <QCursor>
+#include <QImage>
 
 namespace kiwaro::art {
 
 // Backgrounds of the 800 x 600 panel: one for the six lessons, one for menu, settings and about.
-inline constexpr const char* kLessonBackground = ":/art/lesson_background.png";
-inline constexpr const char* kMenuBackground = ":/art/menu_background.png";
+// They are compiled in as the pixels the screen takes, so a window shows its background without
+// decoding or copying it; a null picture only if the build lost them.
+QImage LessonBackground();
+QImage MenuBackground();
 inline constexpr const char* kTitleBanner = ":/art/title_banner.png";         // 500 x 75
 inline constexpr const char* kMenuSidePicture = ":/art/menu_side.png";        // 200 x 600
 inline constexpr const char* kLessonSidePicture = ":/art/lesson_side.png";    // 200 x 400

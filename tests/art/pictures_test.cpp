@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <set>
 
 #include "art/qt_app.h"
 #include "content/art/art.h"
@@ -52,13 +53,37 @@ TEST_P(StillPicture, HasItsSizeAndCover) {
 
 INSTANTIATE_TEST_SUITE_P(
     Art, StillPicture,
-    ::testing::Values(Still{kLessonBackground, {800, 600}, true}, Still{kMenuBackground, {800, 600}, true},
-                      Still{kTitleBanner, {500, 75}, false}, Still{kMenuSidePicture, {200, 600}, true},
+    ::testing::Values(Still{kTitleBanner, {500, 75}, false}, Still{kMenuSidePicture, {200, 600}, true},
                       Still{kLessonSidePicture, {200, 400}, true}, Still{kWritingGrid, {200, 200}, true},
                       Still{kPlaceholderPhoto, {100, 80}, true}, Still{kMusicIcon, {32, 32}, false},
                       Still{kProgramIcon, {32, 32}, false}, Still{kProgramIconSizes[0], {48, 48}, false},
                       Still{kProgramIconSizes[1], {64, 64}, false}, Still{kProgramIconSizes[2], {128, 128}, false},
                       Still{kProgramIconSizes[3], {256, 256}, false}));
+
+// The panel backgrounds are shown from the program's own bytes: opaque 800 x 600 pictures, read
+// in place (every call gives the same pixels, never a copy), and real art, not a flat fill.
+TEST(PanelBackgrounds, AreOpaqueArtReadInPlace) {
+    App();
+    struct Case { const char* name; QImage (*picture)(); };
+    for (const Case c : {Case{"lesson", LessonBackground}, Case{"menu", MenuBackground}}) {
+        const QImage image = c.picture();
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), QSize(800, 600)) << c.name;
+        EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.name;
+        EXPECT_EQ(c.picture().constBits(), image.constBits()) << c.name << ": copied, not read in place";
+        std::set<QRgb> colours;
+        for (int y = 0; y < 600; y += 10) {
+            for (int x = 0; x < 800; x += 10) colours.insert(image.pixel(x, y));
+        }
+        EXPECT_GT(colours.size(), 50u) << c.name;
+    }
+    EXPECT_NE(LessonBackground(), MenuBackground());
+    // The lesson's landscape: a blue sky over green hills.
+    const QImage lesson = LessonBackground();
+    const QRgb sky = lesson.pixel(400, 20), hill = lesson.pixel(600, 560);
+    EXPECT_GT(qBlue(sky), qRed(sky) + 30) << std::hex << sky;
+    EXPECT_TRUE(Green(hill)) << std::hex << hill;
+}
 
 TEST(WritingGrid, GreenFrameAndDashedCentreLinesOnWhite) {
     App();

@@ -35,11 +35,11 @@ QImage FirstFrame(const char* path) {
 // A panel with a background picture and real, skinned controls on it, drawn to an image.
 class Panel {
 public:
-    Panel(const char* background, const QString& style) {
+    Panel(const QImage& background, const QString& style) {
         panel_.setFixedSize(800, 600);
         panel_.setAutoFillBackground(true);
         QPalette palette;
-        palette.setBrush(QPalette::Window, QPixmap(QString::fromLatin1(background)));
+        palette.setBrush(QPalette::Window, QPixmap::fromImage(background));
         panel_.setPalette(palette);
         panel_.setStyleSheet(style);
     }
@@ -62,7 +62,7 @@ private:
 };
 
 QImage Menu(const QString& style) {
-    Panel panel(kMenuBackground, style);
+    Panel panel(MenuBackground(), style);
     const QImage grade = FirstFrame(kGradeAnimation);
     std::vector<std::pair<QImage, QPoint>> pictures{{Picture(kTitleBanner), {64, 0}},
                                                     {Picture(kMenuSidePicture), {600, 0}},
@@ -83,7 +83,7 @@ QImage Menu(const QString& style) {
 }
 
 QImage Lesson(const QString& style) {
-    Panel panel(kLessonBackground, style);
+    Panel panel(LessonBackground(), style);
     auto* list = new QListWidget(&panel.widget());
     for (const char* c : {"的", "一", "是", "了", "我", "不", "人", "在", "他", "有", "这", "个", "上", "们", "来", "到"}) {
         list->addItem(QString::fromUtf8(c));
@@ -103,7 +103,7 @@ QImage Lesson(const QString& style) {
 }
 
 QImage Controls(const QString& style) {
-    Panel panel(kMenuBackground, style);
+    Panel panel(MenuBackground(), style);
     QWidget& w = panel.widget();
     auto* normal = new QPushButton(QStringLiteral("一年级识字"), &w);
     normal->setGeometry(20, 20, 70, 25);
@@ -138,7 +138,7 @@ QImage Controls(const QString& style) {
 }
 
 QImage Frames() {
-    const QImage background = Picture(kMenuBackground);
+    const QImage background = MenuBackground();
     const char* animations[] = {kGradeAnimation, kSettingsAnimation, kAboutAnimation, kExitAnimation};
     QImage sheet(6 * 140 + 10, 4 * 140 + 10, QImage::Format_RGB32);
     QPainter p(&sheet);
