@@ -47,6 +47,8 @@ private:
     std::uint64_t time_ = 0;
 };
 
+constexpr int kLargestWindowIcon = 64;
+
 QImage PlainBackground() {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor(170, 210, 250));
@@ -56,12 +58,13 @@ QImage PlainBackground() {
 
 const QIcon& ProgramIcon() {
     static const QIcon icon = [] {
-        // With its size given, a file is read only when that size is wanted, not probed first.
+        // The window's icon goes to the desktop in every size it holds, each decoded first: the
+        // sizes of title bars and task switchers only. The desktop entry has the large ones.
         QIcon made;
         made.addFile(QString::fromLatin1(art::kProgramIcon), QSize(32, 32));
         for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
             const int side = art::kProgramIconSides[i];
-            made.addFile(QString::fromLatin1(art::kProgramIconSizes[i]), QSize(side, side));
+            if (side <= kLargestWindowIcon) made.addFile(QString::fromLatin1(art::kProgramIconSizes[i]), QSize(side, side));
         }
         return made;
     }();

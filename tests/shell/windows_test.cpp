@@ -105,13 +105,19 @@ TEST_F(WindowsTest, ClosingByOtherMeansUnloadsWithoutTheMenuAndEnds) {
     EXPECT_EQ(ended, 1);
 }
 
-// Every size of the program's icon is there, each drawn from its own file at its own size.
-TEST_F(WindowsTest, ProgramIconHoldsEverySizeFromItsOwnFile) {
+// The window icon holds the sizes up to 64 pixels, each drawn from its own file at its own size;
+// the larger ones are the desktop entry's.
+TEST_F(WindowsTest, ProgramIconHoldsTheWindowSizesEachFromItsOwnFile) {
     const QIcon& icon = ProgramIcon();
     std::vector<std::pair<QString, int>> files{{QString::fromLatin1(art::kProgramIcon), 32}};
     for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
-        files.emplace_back(QString::fromLatin1(art::kProgramIconSizes[i]), art::kProgramIconSides[i]);
+        const int side = art::kProgramIconSides[i];
+        EXPECT_EQ(QImage(QString::fromLatin1(art::kProgramIconSizes[i])).size(), QSize(side, side)) << side;
+        if (side <= 64) {
+            files.emplace_back(QString::fromLatin1(art::kProgramIconSizes[i]), art::kProgramIconSides[i]);
+        }
     }
+    EXPECT_EQ(files.size(), 3u) << "32, 48 and 64";
     QList<QSize> expected;
     for (const auto& [file, side] : files) {
         const QImage drawn(file);
