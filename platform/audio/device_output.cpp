@@ -1,4 +1,6 @@
-// The sound device through Qt Multimedia: a QAudioSink in pull mode on a thread of its own.
+// The sound device through Qt Multimedia: a QAudioSink in pull mode on a thread of its own. A
+// module of its own, loaded when the program first opens the device (device_module.cpp): Qt
+// Multimedia and the sound libraries under it stay out of the program's start.
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -9,11 +11,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/audio/device_module.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/output.h"
 
 namespace kiwaro::audio {
 namespace {
+
+MixFunction mixer = nullptr;  // the program's mixer, handed over when the device opens
 
 // Qt's PulseAudio sink pulls one 20 ms period at a time and writes only whole periods, while
 // the server holds playback back until its pre-buffer is full: two periods are the least that
@@ -32,10 +37,10 @@ protected:
         const std::size_t frames = static_cast<std::size_t>(maxlen / BytesPerFrame());
         if (frames == 0) return 0;
         if (format_ == QAudioFormat::Float) {
-            Mix(reinterpret_cast<float*>(data), frames);
+            mixer(reinterpret_cast<float*>(data), frames);
         } else {
             mix_.resize(frames * kMixerChannels);
-            Mix(mix_.data(), frames);
+            mixer(mix_.data(), frames);
             auto* out = reinterpret_cast<qint16*>(data);
             for (std::size_t i = 0; i < mix_.size(); ++i) out[i] = static_cast<qint16>(mix_[i] * 32767.0f);
         }
@@ -100,11 +105,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> MakeDeviceOutput() {
-    if (QCoreApplication::instance() == nullptr) return nullptr;
+}  // namespace kiwaro::audio
+
+extern "C" __attribute__((visibility("default"))) kiwaro::audio::Output* kiwaro_open_sound_device(
+    kiwaro::audio::MixFunction mix) {
+    using namespace kiwaro::audio;
+    if (QCoreApplication::instance() == nullptr || mix == nullptr) return nullptr;
+    mixer = mix;
     auto output = std::make_unique<DeviceOutput>();
     if (!output->Open()) return nullptr;
-    return output;
+    return output.release();
 }
-
-}  // namespace kiwaro::audio

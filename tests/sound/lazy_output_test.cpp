@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,11 +19,13 @@
 namespace kiwaro {
 namespace {
 
-bool SynthLoaded() {
-    void* handle = ::dlopen(KIWARO_FLUIDSYNTH_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+bool Loaded(const char* library) {
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) ::dlclose(handle);  // only drops the count NOLOAD added
     return handle != nullptr;
 }
+
+bool SynthLoaded() { return Loaded(KIWARO_FLUIDSYNTH_LIBRARY); }
 
 using LazySynth = testing::VirtualTime;
 
@@ -72,6 +76,24 @@ TEST(DeviceOrClock, PullsTheMixOnceItHasChosenAndStopsWhenReplaced) {
     const std::size_t stopped = frames.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames.Count(), stopped) << "the output runs on after it was replaced";
+}
+
+// Qt Multimedia comes with the sound device's module, when the program first opens the device;
+// without a Qt application there is no device to open and nothing is loaded.
+TEST(DeviceOrClock, QtMultimediaIsLoadedByTheFirstDeviceOpeningOnly) {
+    EXPECT_FALSE(Loaded("libQt6Multimedia.so.6")) << "linked in";
+    audio::InstallOutput(audio::MakeDeviceOrClockOutput());
+    audio::InstallOutput(nullptr);
+    EXPECT_FALSE(Loaded("libQt6Multimedia.so.6")) << "loaded without a Qt application";
+    {
+        int argc = 1;
+        char name[] = "test_sound_lazy";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        audio::InstallOutput(audio::MakeDeviceOrClockOutput());
+        audio::InstallOutput(nullptr);  // waits for the choice
+        EXPECT_TRUE(Loaded("libQt6Multimedia.so.6")) << "the device's module was not loaded";
+    }
 }
 
 TEST(DeviceOrClock, ReplacedWhileStillChoosingLeavesNothingRunning) {
