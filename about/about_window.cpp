@@ -52,7 +52,7 @@ About::About()
 
     banner_ = new QLabel(&pic);
     banner_->setObjectName(QStringLiteral("banner"));
-    banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+    banner_->setPixmap(art::Pixmap(art::kTitleBanner));
     shell::Place(*banner_, {2400, 0, 7500, 1125});
 
     description_ = MakeParagraph(pic, "description", {1440, 1560, 9255, 2385}, kDescription);

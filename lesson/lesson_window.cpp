@@ -107,7 +107,7 @@ LessonWindow::LessonWindow(const Grade& grade)
     movieIds_->hide();
 
     sidePicture_ = new QLabel(&pic);
-    sidePicture_->setPixmap(QPixmap(QString::fromLatin1(art::kLessonSidePicture)));
+    sidePicture_->setPixmap(art::Pixmap(art::kLessonSidePicture));
     shell::Place(*sidePicture_, {9000, 0, 3000, 6000});
     ad_ = std::make_unique<shell::AdPanel>(*sidePicture_);
 
@@ -115,7 +115,7 @@ LessonWindow::LessonWindow(const Grade& grade)
 
     pad_ = new shell::PictureBox(&pic);
     pad_->SetBackColor(Qt::white);
-    pad_->SetPicture(QImage(QString::fromLatin1(art::kWritingGrid)));
+    pad_->SetPicture(art::Picture(art::kWritingGrid));
     pad_->SetPositionTwips(9000, 6000);
     pad_->setCursor(Qt::CrossCursor);
     pad_->onMouseDown = [this](int button, double x, double y) { PenDown(button, x, y); };
@@ -138,7 +138,7 @@ LessonWindow::LessonWindow(const Grade& grade)
     photo_->setToolTip(QStringLiteral("大头贴"));
     photo_->SetBorder(true);
     shell::Place(*photo_, {6330, 6600, 1500, 1200});
-    photo_->SetPicture(QImage(QString::fromLatin1(art::kPlaceholderPhoto)));
+    photo_->SetPicture(art::Picture(art::kPlaceholderPhoto));
 
     pinwheel_ = new flashplayer::FlashPlayer(&pic);
     shell::Place(*pinwheel_, {60, 5880, 2400, 2400});
@@ -169,7 +169,7 @@ LessonWindow::LessonWindow(const Grade& grade)
     returnButton_->onClick = [this] { Return(); };
 
     musicIcon_ = MakeLabel(pic, {0, 8520, 480, 480}, QString());
-    musicIcon_->setPixmap(QPixmap(QString::fromLatin1(art::kMusicIcon)));
+    musicIcon_->setPixmap(art::Pixmap(art::kMusicIcon));
     musicIcon_->setCursor(shell::HandCursor());
     musicIcon_->onClick = [this] { ToggleMusic(); };
     musicLabel_ = MakeLabel(pic, {600, 8820, 1080, 180}, kMusicOff, std::nullopt, red);

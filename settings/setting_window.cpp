@@ -74,7 +74,7 @@ public:
 
         banner_ = new QLabel(&pic);
         banner_->setObjectName(QStringLiteral("banner"));
-        banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+        banner_->setPixmap(art::Pixmap(art::kTitleBanner));
         shell::Place(*banner_, {2280, 0, 7500, 1125});
 
         // The left half: the character list editor.

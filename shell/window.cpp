@@ -60,11 +60,10 @@ const QIcon& ProgramIcon() {
     static const QIcon icon = [] {
         // The window's icon goes to the desktop in every size it holds, each decoded first: the
         // sizes of title bars and task switchers only. The desktop entry has the large ones.
-        QIcon made;
-        made.addFile(QString::fromLatin1(art::kProgramIcon), QSize(32, 32));
+        // Pixmaps, not files: a file added to an icon has its format probed by every image plugin.
+        QIcon made(art::Pixmap(art::kProgramIcon));
         for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
-            const int side = art::kProgramIconSides[i];
-            if (side <= kLargestWindowIcon) made.addFile(QString::fromLatin1(art::kProgramIconSizes[i]), QSize(side, side));
+            if (art::kProgramIconSides[i] <= kLargestWindowIcon) made.addPixmap(art::Pixmap(art::kProgramIconSizes[i]));
         }
         return made;
     }();

@@ -24,8 +24,11 @@ QImage RawPanelPicture(const char* path) {
 QImage LessonBackground() { return RawPanelPicture(":/art/lesson_background.rgb32"); }
 QImage MenuBackground() { return RawPanelPicture(":/art/menu_background.rgb32"); }
 
+QImage Picture(const char* path) { return QImage(QString::fromLatin1(path), "PNG"); }
+QPixmap Pixmap(const char* path) { return QPixmap(QString::fromLatin1(path), "PNG"); }
+
 QCursor HandCursor() {
-    return QCursor(QPixmap(QString::fromLatin1(kHandCursor)), kHandCursorHotX, kHandCursorHotY);
+    return QCursor(Pixmap(kHandCursor), kHandCursorHotX, kHandCursorHotY);
 }
 
 }  // namespace kiwaro::art

@@ -2,6 +2,7 @@
 // Kiwaro's own pictures, compiled into every module that links kiwaro_art.
 #include <QCursor>
 #include <QImage>
+#include <QPixmap>
 
 namespace kiwaro::art {
 
@@ -31,6 +32,11 @@ inline constexpr const char* kGradeAnimation = ":/art/grade_animation.gif";     
 inline constexpr const char* kSettingsAnimation = ":/art/settings_animation.gif";  // 128 x 128, 6 x 0.12 s
 inline constexpr const char* kAboutAnimation = ":/art/about_animation.gif";        // 88 x 114, 2 x 0.2 s
 inline constexpr const char* kExitAnimation = ":/art/exit_animation.gif";          // 128 x 128, 4 x 0.1 s
+
+// One of the still pictures above (all PNG), read as PNG: a picture read without its format
+// named has it probed by every image plugin, which loads them all.
+QImage Picture(const char* path);
+QPixmap Pixmap(const char* path);
 
 // The pointing hand with its hot spot on the fingertip.
 QCursor HandCursor();

@@ -54,11 +54,11 @@ public:
     Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), art::MenuBackground()) {
         QWidget& pic = Pic();
         banner_ = new QLabel(&pic);
-        banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+        banner_->setPixmap(art::Pixmap(art::kTitleBanner));
         shell::Place(*banner_, {960, 0, 7500, 1125});
 
         sidePicture_ = new QLabel(&pic);
-        sidePicture_->setPixmap(QPixmap(QString::fromLatin1(art::kMenuSidePicture)));
+        sidePicture_->setPixmap(art::Pixmap(art::kMenuSidePicture));
         shell::Place(*sidePicture_, {9000, 0, 3000, 9000});
         ad_ = std::make_unique<shell::AdPanel>(*sidePicture_);
 

@@ -25,7 +25,6 @@ QRect Twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
-QImage Picture(const char* path) { return QImage(QString::fromLatin1(path)); }
 
 QImage FirstFrame(const char* path) {
     QImageReader reader{QString::fromLatin1(path)};
