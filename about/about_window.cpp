@@ -46,7 +46,7 @@ shell::Label* MakeParagraph(QWidget& panel, const char* name, const Twips& place
 }  // namespace
 
 About::About()
-    : shell::Window(QStringLiteral("Kiwaro"), art::MenuBackground(),
+    : shell::Window(QStringLiteral("Kiwaro"), art::Picture(art::kMenuBackground),
                     shell::Window::PanelBorder::Single) {
     QWidget& pic = Pic();
 

@@ -84,7 +84,7 @@ QString MissingMovie(const fs::path& movie, const QString& id, const fs::path& p
 }  // namespace
 
 LessonWindow::LessonWindow(const Grade& grade)
-    : shell::Window(grade.WindowCaption(), art::LessonBackground()), grade_(grade) {
+    : shell::Window(grade.WindowCaption(), art::Picture(art::kLessonBackground)), grade_(grade) {
     QWidget& pic = Pic();
 
     // The movie lies lowest: the panel cuts its left part, and what overlaps it stays on top.

@@ -69,7 +69,7 @@ shell::Label* MakeLabel(QWidget& panel, const char* name, const Twips& place, co
 
 class Setting : public shell::Window {
 public:
-    Setting() : shell::Window(QStringLiteral("Kiwaro→设置软件"), art::MenuBackground()) {
+    Setting() : shell::Window(QStringLiteral("Kiwaro→设置软件"), art::Picture(art::kMenuBackground)) {
         QWidget& pic = Pic();
 
         banner_ = new QLabel(&pic);

@@ -47,8 +47,6 @@ private:
     std::uint64_t time_ = 0;
 };
 
-constexpr int kLargestWindowIcon = 64;
-
 QImage PlainBackground() {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor(170, 210, 250));
@@ -58,13 +56,9 @@ QImage PlainBackground() {
 
 const QIcon& ProgramIcon() {
     static const QIcon icon = [] {
-        // The window's icon goes to the desktop in every size it holds, each decoded first: the
-        // sizes of title bars and task switchers only. The desktop entry has the large ones.
         // Pixmaps, not files: a file added to an icon has its format probed by every image plugin.
         QIcon made(art::Pixmap(art::kProgramIcon));
-        for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
-            if (art::kProgramIconSides[i] <= kLargestWindowIcon) made.addPixmap(art::Pixmap(art::kProgramIconSizes[i]));
-        }
+        for (const char* larger : art::kProgramIconSizes) made.addPixmap(art::Pixmap(larger));
         return made;
     }();
     return icon;

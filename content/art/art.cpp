@@ -2,30 +2,33 @@
 
 #include <QPixmap>
 #include <QResource>
+#include <cstdint>
+#include <cstring>
 
 namespace kiwaro::art {
 
-namespace {
-
-constexpr int kPanelWidth = 800, kPanelHeight = 600;
-
-QImage RawPanelPicture(const char* path) {
+QImage Picture(const char* path) {
     const QResource resource(QString::fromLatin1(path));
-    constexpr qint64 bytes = qint64(kPanelWidth) * kPanelHeight * 4;
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != bytes) {
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < 16) {
         return QImage();
     }
-    // The resource lives as long as the program: the picture reads it in place.
-    return QImage(resource.data(), kPanelWidth, kPanelHeight, kPanelWidth * 4, QImage::Format_RGB32);
+    const uchar* data = resource.data();
+    const auto word = [data](int at) {
+        return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 | std::uint32_t(data[at + 2]) << 16 |
+               std::uint32_t(data[at + 3]) << 24;
+    };
+    const std::uint32_t width = word(4), height = word(8), format = word(12);
+    if (std::memcmp(data, "KRAW", 4) != 0 || width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        resource.size() != 16 + qint64(width) * height * 4) {
+        return QImage();
+    }
+    const QImage inPlace(data + 16, int(width), int(height), int(width) * 4, QImage::Format(format));
+    // Pixels must lie on 4-byte bounds; elsewhere the picture gets a copy of its own.
+    return reinterpret_cast<std::uintptr_t>(data + 16) % 4 == 0 ? inPlace : inPlace.copy();
 }
 
-}  // namespace
-
-QImage LessonBackground() { return RawPanelPicture(":/art/lesson_background.rgb32"); }
-QImage MenuBackground() { return RawPanelPicture(":/art/menu_background.rgb32"); }
-
-QImage Picture(const char* path) { return QImage(QString::fromLatin1(path), "PNG"); }
-QPixmap Pixmap(const char* path) { return QPixmap(QString::fromLatin1(path), "PNG"); }
+QPixmap Pixmap(const char* path) { return QPixmap::fromImage(Picture(path)); }
 
 QCursor HandCursor() {
     return QCursor(Pixmap(kHandCursor), kHandCursorHotX, kHandCursorHotY);

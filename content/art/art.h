@@ -1,29 +1,30 @@
 #pragma once
 // Kiwaro's own pictures, compiled into every module that links kiwaro_art.
 #include <QCursor>
+#include <array>
+#include <cstdint>
 #include <QImage>
 #include <QPixmap>
 
 namespace kiwaro::art {
 
+// The still pictures are raw (see RawPictureHeader): read in place, without decoding, so a
+// window shows them as soon as it opens and no image plugin is loaded for them.
 // Backgrounds of the 800 x 600 panel: one for the six lessons, one for menu, settings and about.
-// They are compiled in as the pixels the screen takes, so a window shows its background without
-// decoding or copying it; a null picture only if the build lost them.
-QImage LessonBackground();
-QImage MenuBackground();
-inline constexpr const char* kTitleBanner = ":/art/title_banner.png";         // 500 x 75
-inline constexpr const char* kMenuSidePicture = ":/art/menu_side.png";        // 200 x 600
-inline constexpr const char* kLessonSidePicture = ":/art/lesson_side.png";    // 200 x 400
-inline constexpr const char* kWritingGrid = ":/art/writing_grid.png";         // 200 x 200
-inline constexpr const char* kPlaceholderPhoto = ":/art/placeholder_photo.png";  // 100 x 80
-inline constexpr const char* kMusicIcon = ":/art/music_icon.png";             // 32 x 32
-inline constexpr const char* kProgramIcon = ":/art/program_icon.png";         // 32 x 32
-// The same emblem drawn larger, for desktops that show big icons.
-inline constexpr const char* kProgramIconSizes[] = {
-    ":/art/program_icon_48.png", ":/art/program_icon_64.png", ":/art/program_icon_128.png",
-    ":/art/program_icon_256.png"};
-inline constexpr int kProgramIconSides[] = {48, 64, 128, 256};  // the sides of those, in order
-inline constexpr const char* kHandCursor = ":/art/hand_cursor.png";           // 32 x 32
+inline constexpr const char* kLessonBackground = ":/art/lesson_background.raw";
+inline constexpr const char* kMenuBackground = ":/art/menu_background.raw";
+inline constexpr const char* kTitleBanner = ":/art/title_banner.raw";         // 500 x 75
+inline constexpr const char* kMenuSidePicture = ":/art/menu_side.raw";        // 200 x 600
+inline constexpr const char* kLessonSidePicture = ":/art/lesson_side.raw";    // 200 x 400
+inline constexpr const char* kWritingGrid = ":/art/writing_grid.raw";         // 200 x 200
+inline constexpr const char* kPlaceholderPhoto = ":/art/placeholder_photo.raw";  // 100 x 80
+inline constexpr const char* kMusicIcon = ":/art/music_icon.raw";             // 32 x 32
+inline constexpr const char* kProgramIcon = ":/art/program_icon.raw";         // 32 x 32
+// The same emblem drawn larger, for the window's icon on desktops that show it larger. The
+// desktop entry's icons, up to 256 pixels, are PNG files of their own.
+inline constexpr const char* kProgramIconSizes[] = {":/art/program_icon_48.raw", ":/art/program_icon_64.raw"};
+inline constexpr int kProgramIconSides[] = {48, 64};  // the sides of those, in order
+inline constexpr const char* kHandCursor = ":/art/hand_cursor.raw";           // 32 x 32
 inline constexpr int kHandCursorHotX = 6;
 inline constexpr int kHandCursorHotY = 2;
 
@@ -33,8 +34,20 @@ inline constexpr const char* kSettingsAnimation = ":/art/settings_animation.gif"
 inline constexpr const char* kAboutAnimation = ":/art/about_animation.gif";        // 88 x 114, 2 x 0.2 s
 inline constexpr const char* kExitAnimation = ":/art/exit_animation.gif";          // 128 x 128, 4 x 0.1 s
 
-// One of the still pictures above (all PNG), read as PNG: a picture read without its format
-// named has it probed by every image plugin, which loads them all.
+// A raw picture: a 16-byte header (the letters "KRAW", then width, height and QImage format as
+// 32-bit little-endian words) and the rows of 32-bit pixels, RGB32 when opaque, premultiplied
+// ARGB32 otherwise.
+inline std::array<unsigned char, 16> RawPictureHeader(const QImage& pixels) {
+    std::array<unsigned char, 16> header{'K', 'R', 'A', 'W'};
+    const std::uint32_t words[] = {std::uint32_t(pixels.width()), std::uint32_t(pixels.height()),
+                                   std::uint32_t(pixels.format())};
+    for (int w = 0; w < 3; ++w) {
+        for (int b = 0; b < 4; ++b) header[4 + 4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+    }
+    return header;
+}
+// One of the still pictures above, read in place (it lives as long as the program); a null
+// picture when the build lost it.
 QImage Picture(const char* path);
 QPixmap Pixmap(const char* path);
 

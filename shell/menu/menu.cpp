@@ -51,7 +51,7 @@ const std::array<MenuButton, 9>& Buttons() {
 
 class Word : public shell::Window {
 public:
-    Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), art::MenuBackground()) {
+    Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), art::Picture(art::kMenuBackground)) {
         QWidget& pic = Pic();
         banner_ = new QLabel(&pic);
         banner_->setPixmap(art::Pixmap(art::kTitleBanner));

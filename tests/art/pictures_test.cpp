@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <set>
 
 #include "art/qt_app.h"
@@ -16,9 +17,8 @@ namespace {
 using kiwaro::testing::App;
 
 QImage Load(const char* path) {
-    QImageReader reader{QString::fromLatin1(path)};
-    QImage image = reader.read();
-    EXPECT_FALSE(image.isNull()) << path << ": " << reader.errorString().toStdString();
+    const QImage image = Picture(path);
+    EXPECT_FALSE(image.isNull()) << path;
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -53,33 +53,36 @@ TEST_P(StillPicture, HasItsSizeAndCover) {
 
 INSTANTIATE_TEST_SUITE_P(
     Art, StillPicture,
-    ::testing::Values(Still{kTitleBanner, {500, 75}, false}, Still{kMenuSidePicture, {200, 600}, true},
+    ::testing::Values(Still{kLessonBackground, {800, 600}, true}, Still{kMenuBackground, {800, 600}, true},
+                      Still{kTitleBanner, {500, 75}, false}, Still{kMenuSidePicture, {200, 600}, true},
                       Still{kLessonSidePicture, {200, 400}, true}, Still{kWritingGrid, {200, 200}, true},
                       Still{kPlaceholderPhoto, {100, 80}, true}, Still{kMusicIcon, {32, 32}, false},
                       Still{kProgramIcon, {32, 32}, false}, Still{kProgramIconSizes[0], {48, 48}, false},
-                      Still{kProgramIconSizes[1], {64, 64}, false}, Still{kProgramIconSizes[2], {128, 128}, false},
-                      Still{kProgramIconSizes[3], {256, 256}, false}));
+                      Still{kProgramIconSizes[1], {64, 64}, false}, Still{kHandCursor, {32, 32}, false}));
 
-// The panel backgrounds are shown from the program's own bytes: opaque 800 x 600 pictures, read
-// in place (every call gives the same pixels, never a copy), and real art, not a flat fill.
-TEST(PanelBackgrounds, AreOpaqueArtReadInPlace) {
+// The still pictures are shown from the program's own bytes: read in place (every call gives the
+// same pixels, never a copy), opaque ones as RGB32 and the others premultiplied, and real art,
+// not a flat fill.
+TEST(StillPictures, AreArtReadInPlace) {
     App();
-    struct Case { const char* name; QImage (*picture)(); };
-    for (const Case c : {Case{"lesson", LessonBackground}, Case{"menu", MenuBackground}}) {
-        const QImage image = c.picture();
-        ASSERT_FALSE(image.isNull()) << c.name;
-        EXPECT_EQ(image.size(), QSize(800, 600)) << c.name;
-        EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.name;
-        EXPECT_EQ(c.picture().constBits(), image.constBits()) << c.name << ": copied, not read in place";
+    for (const char* path : {kLessonBackground, kMenuBackground, kTitleBanner, kMenuSidePicture, kLessonSidePicture,
+                             kWritingGrid, kPlaceholderPhoto, kMusicIcon, kProgramIcon, kProgramIconSizes[0],
+                             kProgramIconSizes[1]}) {
+        const QImage image = Picture(path);
+        ASSERT_FALSE(image.isNull()) << path;
+        EXPECT_EQ(Picture(path).constBits(), image.constBits()) << path << ": copied, not read in place";
+        EXPECT_EQ(image.format(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         std::set<QRgb> colours;
-        for (int y = 0; y < 600; y += 10) {
-            for (int x = 0; x < 800; x += 10) colours.insert(image.pixel(x, y));
+        for (int y = 0; y < image.height(); y += std::max(1, image.height() / 60)) {
+            for (int x = 0; x < image.width(); x += std::max(1, image.width() / 80)) colours.insert(image.pixel(x, y));
         }
-        EXPECT_GT(colours.size(), 50u) << c.name;
+        EXPECT_GT(colours.size(), 10u) << path;
     }
-    EXPECT_NE(LessonBackground(), MenuBackground());
+    EXPECT_NE(Picture(kLessonBackground), Picture(kMenuBackground));
+    EXPECT_EQ(Pixmap(kTitleBanner).toImage().convertToFormat(QImage::Format_ARGB32),
+              Picture(kTitleBanner).convertToFormat(QImage::Format_ARGB32));
     // The lesson's landscape: a blue sky over green hills.
-    const QImage lesson = LessonBackground();
+    const QImage lesson = Picture(kLessonBackground);
     const QRgb sky = lesson.pixel(400, 20), hill = lesson.pixel(600, 560);
     EXPECT_GT(qBlue(sky), qRed(sky) + 30) << std::hex << sky;
     EXPECT_TRUE(Green(hill)) << std::hex << hill;

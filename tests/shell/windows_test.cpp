@@ -105,28 +105,24 @@ TEST_F(WindowsTest, ClosingByOtherMeansUnloadsWithoutTheMenuAndEnds) {
     EXPECT_EQ(ended, 1);
 }
 
-// The window icon holds the sizes up to 64 pixels, each drawn from its own file at its own size;
-// the larger ones are the desktop entry's.
-TEST_F(WindowsTest, ProgramIconHoldsTheWindowSizesEachFromItsOwnFile) {
+// The window icon holds the title-bar and task-switcher sizes, 32, 48 and 64 pixels, each drawn
+// from its own picture; the larger ones are the desktop entry's.
+TEST_F(WindowsTest, ProgramIconHoldsTheWindowSizesEachFromItsOwnPicture) {
     const QIcon& icon = ProgramIcon();
-    std::vector<std::pair<QString, int>> files{{QString::fromLatin1(art::kProgramIcon), 32}};
+    std::vector<std::pair<const char*, int>> files{{art::kProgramIcon, 32}};
     for (std::size_t i = 0; i < std::size(art::kProgramIconSizes); ++i) {
-        const int side = art::kProgramIconSides[i];
-        EXPECT_EQ(QImage(QString::fromLatin1(art::kProgramIconSizes[i])).size(), QSize(side, side)) << side;
-        if (side <= 64) {
-            files.emplace_back(QString::fromLatin1(art::kProgramIconSizes[i]), art::kProgramIconSides[i]);
-        }
+        files.emplace_back(art::kProgramIconSizes[i], art::kProgramIconSides[i]);
     }
-    EXPECT_EQ(files.size(), 3u) << "32, 48 and 64";
     QList<QSize> expected;
     for (const auto& [file, side] : files) {
-        const QImage drawn(file);
-        EXPECT_EQ(drawn.size(), QSize(side, side)) << file.toStdString();
+        const QImage drawn = art::Picture(file);
+        EXPECT_EQ(drawn.size(), QSize(side, side)) << file;
         EXPECT_EQ(icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32),
                   drawn.convertToFormat(QImage::Format_ARGB32))
-            << file.toStdString();
+            << file;
         expected.push_back(QSize(side, side));
     }
+    EXPECT_EQ(expected.size(), 3);
     QList<QSize> available = icon.availableSizes();
     const auto bySide = [](QSize a, QSize b) { return a.width() < b.width(); };
     std::sort(available.begin(), available.end(), bySide);

@@ -61,7 +61,7 @@ private:
 };
 
 QImage Menu(const QString& style) {
-    Panel panel(MenuBackground(), style);
+    Panel panel(Picture(kMenuBackground), style);
     const QImage grade = FirstFrame(kGradeAnimation);
     std::vector<std::pair<QImage, QPoint>> pictures{{Picture(kTitleBanner), {64, 0}},
                                                     {Picture(kMenuSidePicture), {600, 0}},
@@ -82,7 +82,7 @@ QImage Menu(const QString& style) {
 }
 
 QImage Lesson(const QString& style) {
-    Panel panel(LessonBackground(), style);
+    Panel panel(Picture(kLessonBackground), style);
     auto* list = new QListWidget(&panel.widget());
     for (const char* c : {"的", "一", "是", "了", "我", "不", "人", "在", "他", "有", "这", "个", "上", "们", "来", "到"}) {
         list->addItem(QString::fromUtf8(c));
@@ -102,7 +102,7 @@ QImage Lesson(const QString& style) {
 }
 
 QImage Controls(const QString& style) {
-    Panel panel(MenuBackground(), style);
+    Panel panel(Picture(kMenuBackground), style);
     QWidget& w = panel.widget();
     auto* normal = new QPushButton(QStringLiteral("一年级识字"), &w);
     normal->setGeometry(20, 20, 70, 25);
@@ -137,7 +137,7 @@ QImage Controls(const QString& style) {
 }
 
 QImage Frames() {
-    const QImage background = MenuBackground();
+    const QImage background = Picture(kMenuBackground);
     const char* animations[] = {kGradeAnimation, kSettingsAnimation, kAboutAnimation, kExitAnimation};
     QImage sheet(6 * 140 + 10, 4 * 140 + 10, QImage::Format_RGB32);
     QPainter p(&sheet);

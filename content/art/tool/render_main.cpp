@@ -4,10 +4,11 @@
 // Animations get a white sticker edge: the GIF's one-bit transparency then always cuts through
 // white, so the pictures look clean on any background.
 //   kiwaro_art_render pixels MAP.txt OUT.png
-//   kiwaro_art_render raw SVG OUT.rgb32 WIDTHxHEIGHT
-// A raw picture is opaque and holds its pixels as the screen takes them (32-bit 0xffRRGGBB
-// words, row by row), for the panel backgrounds that every window shows as soon as it opens.
+//   kiwaro_art_render raw SVG OUT.raw WIDTHxHEIGHT   (and pixels MAP OUT.raw)
+// A raw picture holds its pixels as the screen takes them (art.h), for the pictures the windows
+// show as soon as they open: read in place, without decoding.
 // The result is written beside OUT and renamed into place, so a failed run leaves no half file.
+#include "content/art/art.h"
 #include "content/art/tool/art_tools.h"
 
 #include <QFile>
@@ -62,17 +63,16 @@ void SavePng(const QImage& image, const QString& path) {
 }
 
 void SaveRaw(const QImage& image, const QString& path) {
-    if (!Opaque(image)) throw std::runtime_error(path.toStdString() + ": a raw picture must be opaque");
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QImage pixels = image.convertToFormat(Opaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
-    for (int y = 0; y < pixels.height(); ++y) {
+    const auto header = RawPictureHeader(pixels);
+    bool ok = out.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) == qint64(header.size());
+    for (int y = 0; ok && y < pixels.height(); ++y) {
         const auto* row = reinterpret_cast<const char*>(pixels.constScanLine(y));
-        if (out.write(row, qint64(pixels.width()) * 4) != qint64(pixels.width()) * 4) {
-            throw std::runtime_error("cannot write " + path.toStdString());
-        }
+        ok = out.write(row, qint64(pixels.width()) * 4) == qint64(pixels.width()) * 4;
     }
-    if (!out.commit()) throw std::runtime_error("cannot write " + path.toStdString());
+    if (!ok || !out.commit()) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 void Run(const QStringList& args) {
@@ -100,7 +100,12 @@ void Run(const QStringList& args) {
     } else if (kind == u"raw" && args.size() == 5) {
         SaveRaw(RenderSvg(SvgForFrame(ReadAll(args[2]), 0), ParseSize(args[4])), args[3]);
     } else if (kind == u"pixels" && args.size() == 4) {
-        SavePng(ReadPixelMap(ReadAll(args[2])), args[3]);
+        const QImage image = ReadPixelMap(ReadAll(args[2]));
+        if (args[3].endsWith(QStringLiteral(".raw"))) {
+            SaveRaw(image, args[3]);
+        } else {
+            SavePng(image, args[3]);
+        }
     } else {
         throw std::runtime_error("usage: png SVG OUT WxH | gif SVG OUT WxH FRAMES DELAY_CS EDGE_PX | pixels MAP OUT | raw SVG OUT WxH");
     }
