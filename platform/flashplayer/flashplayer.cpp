@@ -66,8 +66,7 @@ void FlashPlayer::SetMovie(const QString& path) {
     path_ = path;
     timer_.stop();
     playback_.reset();  // its sounds stop with it
-    frame_ = QImage();
-    stale_ = true;
+    stale_ = true;  // the frame's buffer stays for the next movie's frames
     update();
     playback_ = Load(path);
     if (playback_) {
@@ -109,7 +108,11 @@ void FlashPlayer::paintEvent(QPaintEvent*) {
 
 void FlashPlayer::DrawFrame(QSize pixels, qreal ratio) {
     stale_ = false;
-    frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // One buffer for every frame of the widget's size: a new 600 x 480 image a frame costs its
+    // allocation and page faults at every frame and selection.
+    if (frame_.size() != pixels || frame_.format() != QImage::Format_ARGB32_Premultiplied) {
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::transparent);
     const swf::Rect& stage = playback_->Stage();
