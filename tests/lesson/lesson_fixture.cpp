@@ -127,8 +127,8 @@ QImage LessonTest::MovieFrame(int grade, int id, QSize size) {
 }
 
 void LessonTest::SilenceMovies(lesson::LessonWindow& w) {
-    w.SWF().SetMovie(QString());
-    w.SWF2().SetMovie(QString());
+    w.movie().SetMovie(QString());
+    w.pinwheel().SetMovie(QString());
 }
 
 void LessonTest::DropUnloadedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -70,7 +70,7 @@ def main(build, tune, shots):
                 assert "temp.mid" in f.read().split("\n"), "temp.mid is not hidden"
 
             shot = s.screenshot(os.path.join(shots, "about.png"))
-            # Label7 at 1440, 1560 twips (617 × 159 pixels) and Label1 at 1440, 4440 (617 × 125).
+            # The description at 1440, 1560 twips (617 × 159 pixels) and the makers at 1440, 4440 (617 × 125).
             description = blue_pixels(shot, about_left + 96, about_top + 104, 617, 159)
             maker = blue_pixels(shot, about_left + 96, about_top + 296, 617, 125)
             banner_gap = blue_pixels(shot, about_left + 96, about_top + 264, 617, 30)
