@@ -20,7 +20,9 @@ Use it as a context manager:
 """
 import array
 import hashlib
+import math
 import mmap
+import operator
 import os
 import shutil
 import signal
@@ -33,6 +35,16 @@ import time
 
 class HarnessError(RuntimeError):
     pass
+
+
+def install_program(build, prefix):
+    """Installs the build's application folder into `prefix`/app, its packs registered in a
+    registry of its own; gives the folder and the environment that names that registry."""
+    app = os.path.join(prefix, "app")
+    env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
+    subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
+                   stdout=subprocess.DEVNULL, timeout=240)
+    return app, env
 
 
 # What a Sink records: frames a second, s16le stereo (four bytes a frame).
@@ -414,6 +426,51 @@ class Sink:
             run = run + 1 if self.peak(start + i * block, start + (i + 1) * block) < QUIET else 0
             longest = max(longest, run)
         return longest / 10
+
+    def likeness(self, wave, start, end):
+        """How closely a recording, a 16-bit mono RIFF WAVE file, sounds from frame `start` to `end`
+        (waits for them): the best normalised correlation of its loudest quarter second, both at
+        4000 samples a second. Near 1 when it was played there, alone; near 0 when it was not."""
+        while self.frames() < end:
+            time.sleep(0.05)
+        with open(wave, "rb") as f:
+            riff = f.read()
+        rate = struct.unpack_from("<I", riff, 24)[0]
+        at = riff.index(b"data") + 8
+        voice = array.array("h", riff[at:at + struct.unpack_from("<I", riff, at - 4)[0] // 2 * 2])
+        with self.lock:
+            chunk = array.array("h", bytes(self.data[4 * start:4 * end]))
+        heard = [(chunk[i] + chunk[i + 1]) / 2 for i in range(0, len(chunk) - 1, 2)]
+        low = 4000
+
+        def down(samples, from_rate):
+            """Linear interpolation to 4 kHz after averaging the samples that fall in one step."""
+            step = from_rate / low
+            out = []
+            for k in range(int(len(samples) / step) - 1):
+                a = int(k * step)
+                b = max(a + 1, int((k + 1) * step))
+                out.append(sum(samples[a:b]) / (b - a))
+            return out
+
+        voice, heard = down(voice, rate), down(heard, RATE)
+        width = low // 4
+        loudest = max(range(0, max(1, len(voice) - width), 40),
+                      key=lambda i: sum(v * v for v in voice[i:i + width]))
+        template = voice[loudest:loudest + width]
+        mean = sum(template) / len(template)
+        template = [v - mean for v in template]
+        norm = math.sqrt(sum(v * v for v in template)) or 1.0
+        best = 0.0
+        for lag in range(0, len(heard) - width):
+            window = heard[lag:lag + width]
+            m = sum(window) / width
+            energy = sum(v * v for v in window) - width * m * m
+            if energy <= 0:
+                continue
+            dot = sum(map(operator.mul, template, window))  # the template's mean is 0
+            best = max(best, dot / (norm * math.sqrt(energy)))
+        return best
 
     def wait_heard(self, start, timeout, what):
         deadline = time.monotonic() + timeout

@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import QUIET, RATE, HarnessError, Session, Sink, screen_size  # noqa: E402
+from harness import QUIET, RATE, HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -167,10 +167,7 @@ def run(build, shots):
     for old in os.listdir(shots):
         os.remove(os.path.join(shots, old))
     with tempfile.TemporaryDirectory(prefix="kiwaro journey ") as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
-                       stdout=subprocess.DEVNULL, timeout=240)
+        app, env = install_program(build, prefix)
         lists = os.path.join(app, "config", "qmt01.ini")
         default = read_gbk(lists).split("\r\n")
         assert default[3] == "104,十", default[:4]
