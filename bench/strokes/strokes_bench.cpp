@@ -86,14 +86,17 @@ int main(int argc, char** argv) {
 
     Tally accepted, wrongOrder, otherCharacter;
     std::vector<double> costs;  // microseconds per stroke, one figure per run
+    std::vector<double> slowest;  // the slowest single stroke of each run
     for (int run = 0; run < 5; ++run) {
         std::mt19937 draw(seed + 1000 + run);
         long judged = 0;
-        std::chrono::nanoseconds spent{0};
+        std::chrono::nanoseconds spent{0}, worst{0};
         auto judge = [&](const Polyline& stroke, const Medians& character, std::size_t next) {
             const auto start = std::chrono::steady_clock::now();
             const bool ok = Matches(stroke, character, next);
-            spent += std::chrono::steady_clock::now() - start;
+            const auto took = std::chrono::steady_clock::now() - start;
+            spent += took;
+            worst = std::max(worst, std::chrono::duration_cast<std::chrono::nanoseconds>(took));
             ++judged;
             return ok;
         };
@@ -118,13 +121,16 @@ int main(int argc, char** argv) {
             }
         }
         costs.push_back(std::chrono::duration<double, std::micro>(spent).count() / static_cast<double>(judged));
+        slowest.push_back(std::chrono::duration<double, std::micro>(worst).count());
     }
     std::sort(costs.begin(), costs.end());
+    std::sort(slowest.begin(), slowest.end());
     std::printf("seed %u; characters: %zu (grade 1: %zu, sampled from the others: %zu); table: %zu characters\n", seed, chosen.size(), grade1,
                 chosen.size() - grade1, table.size());
     std::printf("correct strokes accepted:            %6.2f %% of %ld\n", accepted.Percent(), accepted.tried);
     std::printf("wrong-order strokes refused:         %6.2f %% of %ld\n", wrongOrder.Percent(), wrongOrder.tried);
     std::printf("other characters' strokes refused:   %6.2f %% of %ld\n", otherCharacter.Percent(), otherCharacter.tried);
-    std::printf("cost per stroke: %.1f us (median of %zu runs)\n", costs[costs.size() / 2], costs.size());
+    std::printf("cost per stroke: %.1f us; slowest single stroke %.1f us (medians of %zu runs)\n", costs[costs.size() / 2],
+                slowest[slowest.size() / 2], costs.size());
     return 0;
 }
