@@ -19,6 +19,7 @@
 #include "content/movies/moviedata.h"
 #include "lesson/strokes/median_table.h"
 #include "lesson/strokes/stroke_check.h"
+#include "platform/resources/resources.h"
 
 using namespace kiwaro::strokes;
 
@@ -65,6 +66,15 @@ struct Tally {
 int main(int argc, char** argv) {
     // An optional seed draws other samples and other jitter.
     const unsigned seed = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 20261214u;
+    // Reading the table, as a lesson window does once per run of the program.
+    std::vector<double> reads;
+    const auto bytes = kiwaro::resources::Find("STROKES", 101);
+    for (int run = 0; bytes && run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const MedianTable copy(*bytes);
+        reads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(reads.begin(), reads.end());
     const MedianTable& table = ProgramMedians();
     if (table.size() == 0) {
         std::fprintf(stderr, "bench_strokes: the program carries no medians table\n");
@@ -130,6 +140,7 @@ int main(int argc, char** argv) {
     std::printf("correct strokes accepted:            %6.2f %% of %ld\n", accepted.Percent(), accepted.tried);
     std::printf("wrong-order strokes refused:         %6.2f %% of %ld\n", wrongOrder.Percent(), wrongOrder.tried);
     std::printf("other characters' strokes refused:   %6.2f %% of %ld\n", otherCharacter.Percent(), otherCharacter.tried);
+    std::printf("reading the table (%zu bytes): %.2f ms\n", bytes->size(), reads[reads.size() / 2]);
     std::printf("cost per stroke: %.1f us; slowest single stroke %.1f us (medians of %zu runs)\n", costs[costs.size() / 2],
                 slowest[slowest.size() / 2], costs.size());
     return 0;

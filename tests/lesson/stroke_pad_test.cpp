@@ -201,6 +201,22 @@ TEST_F(StrokePadTest, TheSwitchInTheConfigFolder) {
     }
 }
 
+TEST_F(StrokePadTest, ACharacterWithoutStrokeDataIsWrittenFreely) {
+    // 鑫 stands in no list, so the program carries no strokes for it.
+    WriteList(1, {"104,鑫", "101,一"});
+    OpenShi();
+    ASSERT_EQ(w_->characters().List(0), QStringLiteral("鑫"));
+    EXPECT_TRUE(w_->strokeQuiz().Character().empty());
+    Write(kHeng);
+    Write(kShu);
+    Write(kShu);
+    EXPECT_EQ(Shown(), Kept()) << "no marks, no hint, no star";
+    EXPECT_TRUE(Near(Kept().pixel(100, 86), QColor(Qt::black), 40));
+    EXPECT_EQ(ErrorBoxes(), 0);
+    w_->Next();
+    EXPECT_EQ(w_->strokeQuiz().Character().size(), 1u) << "the next character is checked again";
+}
+
 TEST_F(StrokePadTest, SavingKeepsTheChildsOwnDrawingWithoutTheMarks) {
     OpenShi();
     Write(Lowered(kHeng, 8));
