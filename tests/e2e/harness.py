@@ -111,6 +111,7 @@ class Session:
         self._wm = None
         self.program = None
         self._clipboards = []
+        self._window_seen = 0.0
         self._logdir = tempfile.mkdtemp(prefix="kiwaro-e2e-")
 
     # ---- lifetime
@@ -204,8 +205,13 @@ class Session:
         done = subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True, timeout=timeout)
         return done.stdout.decode().strip()
 
-    def wait_for_window(self, name, timeout=None):
-        """The id of a visible window whose title holds `name`, once there is one."""
+    # A window of the program ignores presses for the desktop's double-click interval (400 ms)
+    # after it shows; a person's first click comes later than that, and so does ours.
+    FRESH_WINDOW = 0.6
+
+    def wait_for_window(self, name, timeout=None, fresh=True):
+        """The id of a visible window whose title holds `name`, once there is one. With `fresh`,
+        the next click waits out the press guard of a window just shown."""
         deadline = time.monotonic() + (timeout or self.timeout)
         while time.monotonic() < deadline:
             if self.program is not None and self.program.poll() is not None:
@@ -214,6 +220,8 @@ class Session:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env(),
                                    capture_output=True, timeout=10).stdout.decode().split()
             if found:
+                if fresh:
+                    self._window_seen = time.monotonic()
                 return found[0]
             time.sleep(0.1)
         raise HarnessError("no window named %r within the time" % name)
@@ -236,6 +244,9 @@ class Session:
             self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, button=1):
+        wait = self._window_seen + self.FRESH_WINDOW - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
         self.xdotool("click", button)
 
     def type(self, text):
@@ -339,7 +350,7 @@ class Session:
     def click_box_button(self, title, index=0, count=None, timeout=15):
         """Clicks, with the real pointer, button `index` (left to right) of the box titled `title`,
         and waits for the box to close. `count`: how many buttons the box must show."""
-        window = self.wait_for_window(title, timeout=timeout)
+        window = self.wait_for_window(title, timeout=timeout, fresh=False)  # boxes have no press guard
         deadline = time.monotonic() + timeout
         buttons = []
         while time.monotonic() < deadline:
