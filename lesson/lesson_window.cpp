@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 using shell::Twips;
 
 const QString kMusicOn = QStringLiteral("关闭背景音乐");
-// "真棒！" when every stroke of a character was written in order.
-constexpr int kCheerVoice = 105;
 const QString kMusicOff = QStringLiteral("打开背景音乐");
+// "真棒", when every stroke of a character was written in order.
+constexpr int kCheerVoice = 105;
 
 QString Shown(const fs::path& path) { return QString::fromStdString(path.string()); }
 fs::path PathOf(const QString& text) { return fs::path(text.toStdString()); }
