@@ -73,12 +73,15 @@ def main(build, shots, cheer):
                     return s.screenshot(os.path.join(shots, name + ".png"))
 
                 def write(points):
+                    """Draws one stroke; returns the recording's length when the pen lifts."""
                     s.move(PAD_X + points[0][0], PAD_Y + points[0][1])
                     s.xdotool("mousedown", 1)
                     for x, y in points[1:]:
                         s.move(PAD_X + x, PAD_Y + y)
+                    lifted = sink.frames()
                     s.xdotool("mouseup", 1)
                     time.sleep(0.3)
+                    return lifted
 
                 s.start([os.path.join(app, "mavelo")], app, dict(env, **sink.env))
                 s.wait_for_window(MENU)
@@ -118,8 +121,9 @@ def main(build, shots, cheer):
                 cleared = shot("cleared")
                 assert pad_pixel(cleared, *HINT_START) == (255, 255, 255), "clearing left the hint"
                 write(HENG)
-                mark = sink.frames()
-                write(SHU)
+                # Moving the pointer along a stroke can take seconds on a busy machine: the cheer is
+                # looked for from the moment the pen lifts.
+                mark = write(SHU)
                 time.sleep(1.0)
                 done = shot("right_order")
                 end = mark + int(2.0 * RATE)
