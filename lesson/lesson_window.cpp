@@ -10,6 +10,7 @@
 #include "catalogue/lists.h"
 #include "child/child.h"
 #include "content/art/art.h"
+#include "lesson/stroke_marks.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/failure/failure.h"
 #include "platform/fileattr/fileattr.h"
@@ -26,6 +27,8 @@ using shell::Twips;
 
 const QString kMusicOn = QStringLiteral("关闭背景音乐");
 const QString kMusicOff = QStringLiteral("打开背景音乐");
+// "真棒", when every stroke of a character was written in order.
+constexpr int kCheerVoice = 105;
 
 QString Shown(const fs::path& path) { return QString::fromStdString(path.string()); }
 fs::path PathOf(const QString& text) { return fs::path(text.toStdString()); }
@@ -120,6 +123,7 @@ LessonWindow::LessonWindow(const Grade& grade)
     pad_->setCursor(Qt::CrossCursor);
     pad_->onMouseDown = [this](int button, double x, double y) { PenDown(button, x, y); };
     pad_->onMouseMove = [this](int buttons, double x, double y) { PenMove(buttons, x, y); };
+    pad_->onMouseUp = [this](int button, double x, double y) { PenUp(button, x, y); };
 
     clearButton_ = MakeButton(pic, "clearButton", QStringLiteral("清 除"), {8160, 6600, 735, 375});
     clearButton_->onClick = [this] { ClearPad(); };
@@ -193,6 +197,7 @@ void LessonWindow::Load() {
             movieIds_->AddItem(id);
         });
         ShowNameAndPhoto();
+        ReadStrokeSwitch();
         // Raises ShowSelectedMovie, which reports its own failures; an empty list fails here.
         characters_->SetListIndex(0);
         music_.PrepareMusicFile(grade_.musicId);
@@ -292,6 +297,9 @@ void LessonWindow::PenDown(int button, double x, double y) {
     if (button != 1) return;
     lastX_ = static_cast<float>(x);
     lastY_ = static_cast<float>(y);
+    strokeOpen_ = !quiz_.Done();
+    stroke_.clear();
+    if (strokeOpen_) stroke_.push_back(BoxPoint(x, y));
 }
 
 void LessonWindow::PenMove(int buttons, double x, double y) {
@@ -301,9 +309,57 @@ void LessonWindow::PenMove(int buttons, double x, double y) {
     lastX_ = static_cast<float>(x);
     lastY_ = static_cast<float>(y);
     pad_->SetDrawWidth(1);
+    if (strokeOpen_) stroke_.push_back(BoxPoint(x, y));
 }
 
-void LessonWindow::ClearPad() { pad_->Cls(); }
+void LessonWindow::PenUp(int button, double, double) {
+    if (button != 1 || !strokeOpen_) return;
+    strokeOpen_ = false;
+    // A click without a move drew nothing, so there is nothing to check.
+    if (stroke_.size() < 2) return;
+    const strokes::StrokeQuiz::Outcome outcome = quiz_.Submit(stroke_);
+    stroke_.clear();
+    if (outcome == strokes::StrokeQuiz::Outcome::Over) return;
+    pad_->SetOverlay(StrokeMarks(quiz_, PadPixels()));
+    if (outcome == strokes::StrokeQuiz::Outcome::Finished) sound::PlayVoice(kCheerVoice, "SZ");
+}
+
+void LessonWindow::ClearPad() {
+    pad_->Cls();
+    strokeOpen_ = false;
+    stroke_.clear();
+    quiz_ = {};
+    if (!checkingStrokes_) return;
+    const int index = characters_->ListIndex();
+    if (index < 0) return;
+    const QList<uint> character = characters_->List(index).toUcs4();
+    // A character the table does not hold is written freely, as with the checking off.
+    shell::Trap([&] {
+        if (const strokes::Medians* medians = strokes::ProgramMedians().Find(character.value(0))) quiz_ = strokes::StrokeQuiz(*medians);
+    });
+}
+
+void LessonWindow::ReadStrokeSwitch() {
+    checkingStrokes_ = true;
+    shell::Trap([this] {
+        const fs::path file = child::ApplicationFolder() / "config" / "strokes.ini";
+        if (!fileattr::IsOrdinaryFile(file)) return;
+        const QString value = text::ReadFirstField(file).trimmed().toLower();
+        if (value == QLatin1String("off")) {
+            checkingStrokes_ = false;
+        } else if (value != QLatin1String("on")) {
+            throw Failure(QStringLiteral("文件 %1 只能写 on（检查笔画）或 off（不检查），现在写的是“%2”；笔画照常检查")
+                              .arg(Shown(file), value));
+        }
+    });
+}
+
+strokes::Point LessonWindow::BoxPoint(double x, double y) const {
+    const double pixels = PadPixels();
+    return {x / shell::kTwipsPerPixel / pixels, y / shell::kTwipsPerPixel / pixels};
+}
+
+int LessonWindow::PadPixels() const { return pad_->width() - 2 * pad_->BorderWidth(); }
 
 void LessonWindow::SavePad() {
     fileDialog_.Filter = QStringLiteral("bmp文件|*.bmp|所有文件|*.*");

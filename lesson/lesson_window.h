@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "catalogue/grades.h"
+#include "lesson/strokes/stroke_check.h"
 #include "platform/com/automation.h"
 #include "platform/flashplayer/flashplayer.h"
 #include "shell/ad_panel.h"
@@ -32,11 +33,18 @@ public:
     void LookUp();
     void Return();
 
-    // The writing pad; x, y in twips from the pad's top-left corner.
+    // The writing pad; x, y in twips from the pad's top-left corner. Lifting the pen checks the
+    // stroke just drawn against the selected character's next stroke, unless checking is off.
     void PenDown(int button, double x, double y);
     void PenMove(int buttons, double x, double y);
+    void PenUp(int button, double x, double y);
+    // Wipes the pad and starts the selected character's strokes again.
     void ClearPad();
     void SavePad();
+    // The switch "config/strokes.ini": "off" turns the checking off; missing, it is on.
+    void ReadStrokeSwitch();
+    bool CheckingStrokes() const { return checkingStrokes_; }
+    const strokes::StrokeQuiz& strokeQuiz() const { return quiz_; }
 
     void ShowNameAndPhoto();
     void ToggleMusic();
@@ -59,6 +67,9 @@ public:
 
 private:
     std::filesystem::path AppFile(const char* name) const;
+    // A pad point in twips as a place in the character's box, which covers the whole pad.
+    strokes::Point BoxPoint(double x, double y) const;
+    int PadPixels() const;
 
     const Grade& grade_;
     shell::Label* headerLabel_;
@@ -88,6 +99,10 @@ private:
 
     com::Object pack_;
     float lastX_ = 0, lastY_ = 0;
+    bool checkingStrokes_ = true;
+    strokes::StrokeQuiz quiz_;
+    strokes::Polyline stroke_;  // the stroke being drawn, in the character's box
+    bool strokeOpen_ = false;
     bool firstPlay_ = false;
     sound::MusicPlayer music_;
 };

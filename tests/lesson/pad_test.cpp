@@ -21,16 +21,8 @@ protected:
         w_ = &Open(1);
         grid_ = w_->pad().Image();
     }
-    // Presses `button` at the first point, moves through the rest holding `held`, releases.
     void Drag(Qt::MouseButton button, Qt::MouseButtons held, const std::vector<QPoint>& points) {
-        QWidget& pad = w_->pad();
-        Send(pad, QEvent::MouseButtonPress, points.front(), button, held);
-        for (std::size_t i = 1; i < points.size(); ++i) Send(pad, QEvent::MouseMove, points[i], Qt::NoButton, held);
-        Send(pad, QEvent::MouseButtonRelease, points.back(), button, held & ~button);
-    }
-    static void Send(QWidget& to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), to.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(&to, &event);
+        LessonTest::Drag(w_->pad(), button, held, points);
     }
     void DrawStroke() { Drag(Qt::LeftButton, Qt::LeftButton, {{60, 30}, {90, 30}, {90, 60}}); }
     static bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 80; }

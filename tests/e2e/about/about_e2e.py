@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 MENU = "语文启蒙"
@@ -36,10 +36,7 @@ def visible(s, name):
 def main(build, tune, shots):
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], check=True, env={**os.environ, **env},
-                       stdout=subprocess.DEVNULL, timeout=240)
+        app, env = install_program(build, prefix)
         with Session(WIDTH, HEIGHT) as s:
             s.start([os.path.join(app, "mavelo")], app, env)
             s.wait_for_window(MENU)
