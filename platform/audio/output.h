@@ -14,7 +14,8 @@ public:
 };
 
 // The default sound device through Qt Multimedia, pulled on a thread of its own with a short
-// period; nothing when no device can be opened. Needs a Qt application object.
+// period; nothing when no device can be opened. Needs a Qt application object. Qt Multimedia
+// comes with the device's module, loaded by the first call.
 std::unique_ptr<Output> MakeDeviceOutput();
 // Renders the mix on the real clock and drops it.
 std::unique_ptr<Output> MakeClockOutput();
