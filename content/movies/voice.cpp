@@ -1,11 +1,9 @@
 #include "content/movies/voice.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <espeak-ng/speak_lib.h>
+#include <lame/lame.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +22,11 @@ namespace {
 constexpr const char* kVoice = "cmn-latn-pinyin+f4";
 constexpr int kPitch = 56;
 constexpr int kWordsPerMinute = 110;
-// Raw 16-bit mono PCM at espeak-ng's own rate, so LAME does not resample; speech needs no more
-// than 32 kbit/s, and LAME's quick mode is indistinguishable on a synthetic voice.
-const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("--signed"),
-                                       QStringLiteral("--little-endian"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
-                                       QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("32"),
-                                       QStringLiteral("-q"), QStringLiteral("7"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+// 16-bit mono samples at espeak-ng's own rate, so LAME does not resample; speech needs no more
+// than 32 kbit/s, and LAME's quick mode is indistinguishable on a synthetic voice. No tag frame:
+// the movie keeps only the audio frames.
+constexpr int kBitRate = 32;
+constexpr int kEncoderQuality = 7;
 
 int g_samplesOut = -1;  // the child's end of the pipe
 
@@ -60,7 +57,9 @@ int Speaker() {
     return rate;
 }
 
-QByteArray Speak(const QString& ssml) {
+}  // namespace
+
+QByteArray SpeakText(const QString& ssml) {
     Speaker();
     const QByteArray text = ssml.toUtf8();
     int fds[2];
@@ -96,22 +95,22 @@ QByteArray Speak(const QString& ssml) {
     return samples;
 }
 
-QByteArray Run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000)) throw Failure(QStringLiteral("Cannot start %1").arg(program));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        throw Failure(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
-    }
-    return p.readAllStandardOutput();
-}
+namespace {
 
 QByteArray ToolVersions() {
     const char* data = nullptr;
-    static const QByteArray versions = QByteArray(espeak_Info(&data)) + Run(QStringLiteral("lame"), {QStringLiteral("--version")});
+    static const QByteArray versions = QByteArray(espeak_Info(&data)) + " LAME " + get_lame_version();
     return versions;
 }
+
+struct Encoder {
+    lame_global_flags* flags = lame_init();
+    ~Encoder() {
+        if (flags) lame_close(flags);
+    }
+};
+
+void Quiet(const char*, va_list) {}
 
 // Bit rates (kbit/s) of MPEG-2 and 2.5 layer III, and of MPEG-1 layer III.
 constexpr int kRatesLow[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
@@ -174,7 +173,37 @@ swf::DefineSound SoundFromMp3(const QByteArray& mp3, std::uint16_t id) {
     return sound;
 }
 
-swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
+QByteArray EncodeMp3(const QByteArray& samples, int rate) {
+    Encoder lame;
+    lame_global_flags* f = lame.flags;
+    if (!f) throw Failure(QStringLiteral("Cannot start LAME"));
+    const auto count = static_cast<int>(samples.size() / 2);
+    lame_set_errorf(f, Quiet);
+    lame_set_msgf(f, Quiet);
+    lame_set_debugf(f, Quiet);
+    lame_set_num_channels(f, 1);
+    lame_set_in_samplerate(f, rate);
+    lame_set_num_samples(f, static_cast<unsigned long>(count));
+    lame_set_mode(f, MONO);
+    lame_set_brate(f, kBitRate);
+    lame_set_quality(f, kEncoderQuality);
+    lame_set_bWriteVbrTag(f, 0);
+    lame_set_findReplayGain(f, 0);
+    lame_set_write_id3tag_automatic(f, 0);
+    if (lame_init_params(f) < 0) throw Failure(QStringLiteral("LAME refuses the voice's settings"));
+    // The worst case that LAME names: 1.25 times the samples and 7200 bytes.
+    QByteArray out(count + count / 4 + 7200 + 7200, Qt::Uninitialized);
+    auto* at = reinterpret_cast<unsigned char*>(out.data());
+    const int written = lame_encode_buffer(f, reinterpret_cast<const short*>(samples.constData()), nullptr, count, at,
+                                           static_cast<int>(out.size()));
+    if (written < 0) throw Failure(QStringLiteral("LAME could not encode the voice (%1)").arg(written));
+    const int flushed = lame_encode_flush(f, at + written, static_cast<int>(out.size()) - written);
+    if (flushed < 0) throw Failure(QStringLiteral("LAME could not finish the voice (%1)").arg(flushed));
+    out.truncate(written + flushed);
+    return out;
+}
+
+QString VoiceText(const QStringList& phrases) {
     static const QRegularExpression pinyin(QStringLiteral("^[a-zü]{1,6}[1-5]( [a-zü]{1,6}[1-5])*$"));
     QString ssml = QStringLiteral("<speak>");
     for (int i = 0; i < phrases.size(); ++i) {
@@ -183,30 +212,23 @@ swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, cons
         ssml += phrases[i];
     }
     ssml += QStringLiteral("</speak>");
+    return ssml;
+}
 
+int SpeechRate() { return Speaker(); }
+
+swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
+    const QString ssml = VoiceText(phrases);
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(ToolVersions());
     key.addData(QStringLiteral("%1 %2 %3").arg(QLatin1String(kVoice)).arg(kPitch).arg(kWordsPerMinute).toUtf8());
-    key.addData(kEncoderArguments.join(QLatin1Char(' ')).toUtf8());
+    key.addData(QStringLiteral("%1 kbit/s quality %2").arg(kBitRate).arg(kEncoderQuality).toUtf8());
     key.addData(ssml.toUtf8());
     const QString name = QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".mp3");
     ContentCache store(cache / "movie-voices");
     if (auto hit = store.Get(name)) return SoundFromMp3(*hit, id);
 
-    QTemporaryDir work;
-    if (!work.isValid()) throw Failure(QStringLiteral("Cannot make a temporary folder for the voice"));
-    const QString pcm = work.filePath(QStringLiteral("voice.pcm"));
-    const QString mp3 = work.filePath(QStringLiteral("voice.mp3"));
-    const QByteArray samples = Speak(ssml);
-    QFile raw(pcm);
-    if (!raw.open(QIODevice::WriteOnly) || raw.write(samples) != samples.size()) {
-        throw Failure(QStringLiteral("Cannot write the voice's samples"));
-    }
-    raw.close();
-    Run(QStringLiteral("lame"), kEncoderArguments + QStringList{QStringLiteral("-s"), QString::number(Speaker() / 1000.0), pcm, mp3});
-    QFile f(mp3);
-    if (!f.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("LAME wrote no voice"));
-    const QByteArray encoded = f.readAll();
+    const QByteArray encoded = EncodeMp3(SpeakText(ssml), SpeechRate());
     swf::DefineSound sound = SoundFromMp3(encoded, id);
     store.Put(name, encoded);
     return sound;
