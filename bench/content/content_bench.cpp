@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "content/movies/compose.h"
@@ -28,14 +33,42 @@ double Now() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// CPU time of this process and of its finished children (the voice is spoken in a child), in ms.
-double Cpu() {
+// The numbers of /proc/<pid>/stat from the ppid on (field n of the file at index n - 4).
+std::vector<long> StatFields(const std::filesystem::path& stat) {
+    std::ifstream in(stat);
+    std::string line;
+    std::vector<long> fields;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return fields;
+    std::istringstream rest(line.substr(line.rfind(')') + 4));  // past ") S "
+    long v = 0;
+    while (rest >> v) fields.push_back(v);
+    return fields;
+}
+
+// This process's children still running: the voices' helper.
+std::vector<std::filesystem::path> Helpers() {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto fields = StatFields(entry.path() / "stat");
+        if (!fields.empty() && fields[0] == getpid()) found.push_back(entry.path() / "stat");
+    }
+    return found;
+}
+
+// CPU time of this process, of its finished children and of the helpers with what they waited
+// for (the helper's speaking children), in ms; the helpers' share counts in 10 ms ticks.
+double Cpu(const std::vector<std::filesystem::path>& helpers) {
     double ms = 0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
         rusage u{};
         getrusage(who, &u);
         ms += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& stat : helpers) {
+        const auto f = StatFields(stat);  // utime, stime, cutime, cstime: fields 14 to 17
+        if (f.size() > 13) ms += static_cast<double>(f[10] + f[11] + f[12] + f[13]) * tick;
     }
     return ms;
 }
@@ -75,6 +108,8 @@ int main(int argc, char** argv) {
         const double readAt = Now();
         SpeechRate();
         const double speakerAt = Now();
+        const auto helpers = Helpers();
+        const auto Cpu = [&] { return ::Cpu(helpers); };
         std::printf("start: tables and fonts %.1f ms, espeak-ng %.1f ms\n", readAt - startAt, speakerAt - readAt);
 
         const std::filesystem::path strokes = kSource / "node_modules/hanzi-writer-data";

@@ -4,21 +4,24 @@
 #include <QRegularExpression>
 #include <espeak-ng/speak_lib.h>
 #include <lame/lame.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "content/movies/cache.h"
+#include "content/movies/whole_io.h"
 #include "platform/failure/failure.h"
 
 namespace kiwaro::movies {
 namespace {
 
-// The same light voice as the button voices, a little slower for new words. espeak-ng is started
-// once in this process (the command would load its dictionaries again for every movie); each
-// voice is then spoken in a forked child, since espeak-ng carries state from one utterance to the
-// next and the same text must always give the same samples.
+// The same light voice as the button voices, a little slower for new words. espeak-ng speaks in
+// a small helper process of its own (kiwaro_speaker), started once; see there why.
 constexpr const char* kVoice = "cmn-latn-pinyin+f4";
 constexpr int kPitch = 56;
 constexpr int kWordsPerMinute = 110;
@@ -28,72 +31,83 @@ constexpr int kWordsPerMinute = 110;
 constexpr int kBitRate = 32;
 constexpr int kEncoderQuality = 7;
 
-int g_samplesOut = -1;  // the child's end of the pipe
+bool SendAll(int fd, const void* from, std::size_t size) {
+    // A helper that died is a failure, not a signal.
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::send(fd, static_cast<const char*>(from) + at, left, MSG_NOSIGNAL); });
+}
 
-int Collect(short* wav, int count, espeak_EVENT*) {
-    if (!wav || count <= 0) return 0;
-    const char* p = reinterpret_cast<const char*>(wav);
-    std::size_t left = static_cast<std::size_t>(count) * sizeof(short);
-    while (left > 0) {
-        const ssize_t n = ::write(g_samplesOut, p, left);
-        if (n <= 0) return 1;  // stops the synthesis
-        p += n;
-        left -= static_cast<std::size_t>(n);
+bool ReceiveAll(int fd, void* to, std::size_t size) {
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::recv(fd, static_cast<char*>(to) + at, left, 0); });
+}
+
+// The helper, started at the first voice and ended with this process.
+class Speaker {
+public:
+    static Speaker& The() {
+        static Speaker speaker;
+        return speaker;
     }
-    return 0;
-}
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+    ~Speaker() {
+        if (socket_ >= 0) ::close(socket_);  // its input ends, and so does it
+        if (pid_ > 0) {
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    int rate() const { return rate_; }
 
-// Starts espeak-ng once; its sample rate.
-int Speaker() {
-    static int rate = [] {
-        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-        if (r <= 0) throw Failure(QStringLiteral("Cannot start espeak-ng"));
-        if (espeak_SetVoiceByName(kVoice) != EE_OK) throw Failure(QStringLiteral("espeak-ng has no voice %1").arg(QLatin1String(kVoice)));
-        espeak_SetParameter(espeakRATE, kWordsPerMinute, 0);
-        espeak_SetParameter(espeakPITCH, kPitch, 0);
-        espeak_SetSynthCallback(Collect);
-        return r;
-    }();
-    return rate;
-}
+    QByteArray Speak(const QString& ssml) {
+        const QByteArray text = ssml.toUtf8();
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::uint32_t answer[2] = {1, 0};
+        QByteArray samples;
+        if (SendAll(socket_, &length, sizeof length) && SendAll(socket_, text.constData(), length) &&
+            ReceiveAll(socket_, answer, sizeof answer) && answer[0] == 0 && answer[1] > 0) {
+            samples.resize(static_cast<qsizetype>(answer[1]));
+            if (ReceiveAll(socket_, samples.data(), answer[1])) return samples;
+        }
+        throw Failure(QStringLiteral("espeak-ng could not speak %1").arg(ssml));
+    }
+
+private:
+    Speaker() {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            throw Failure(QStringLiteral("Cannot open a channel to the speaker"));
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        const std::string program = KIWARO_SPEAKER;
+        const std::string pitch = std::to_string(kPitch), speed = std::to_string(kWordsPerMinute);
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kVoice), const_cast<char*>(pitch.c_str()),
+                              const_cast<char*>(speed.c_str()), nullptr};
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        socket_ = ends[0];
+        if (spawned != 0) {
+            pid_ = -1;
+            throw Failure(QStringLiteral("Cannot start %1: %2").arg(QString::fromStdString(program), QString::fromLocal8Bit(std::strerror(spawned))));
+        }
+        std::int32_t rate = 0;
+        if (!ReceiveAll(socket_, &rate, sizeof rate) || rate <= 0) {
+            throw Failure(QStringLiteral("Cannot start espeak-ng with the voice %1").arg(QLatin1String(kVoice)));
+        }
+        rate_ = rate;
+    }
+
+    int socket_ = -1;
+    pid_t pid_ = -1;
+    int rate_ = 0;
+};
 
 }  // namespace
 
-QByteArray SpeakText(const QString& ssml) {
-    Speaker();
-    const QByteArray text = ssml.toUtf8();
-    int fds[2];
-    if (::pipe(fds) != 0) throw Failure(QStringLiteral("Cannot open a pipe for the voice"));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw Failure(QStringLiteral("Cannot fork to speak the voice"));
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        g_samplesOut = fds[1];
-        const espeak_ERROR e = espeak_Synth(text.constData(), static_cast<size_t>(text.size()) + 1, 0, POS_CHARACTER, 0,
-                                            espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
-        ::_exit(e == EE_OK ? 0 : 1);
-    }
-    ::close(fds[1]);
-    QByteArray samples;
-    char buffer[1 << 15];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0) samples.append(buffer, n);
-        else if (n == 0 || errno != EINTR) break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.isEmpty()) {
-        throw Failure(QStringLiteral("espeak-ng could not speak %1").arg(ssml));
-    }
-    return samples;
-}
+QByteArray SpeakText(const QString& ssml) { return Speaker::The().Speak(ssml); }
 
 namespace {
 
@@ -215,7 +229,7 @@ QString VoiceText(const QStringList& phrases) {
     return ssml;
 }
 
-int SpeechRate() { return Speaker(); }
+int SpeechRate() { return Speaker::The().rate(); }
 
 swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
     const QString ssml = VoiceText(phrases);
