@@ -182,6 +182,7 @@ std::vector<QPointF> PenPath(const std::vector<QPointF>& median) {
 QPainterPath Chords(const QPainterPath& path) {
     constexpr int kChords = 6;
     QPainterPath flat;
+    flat.setFillRule(path.fillRule());  // the stroker's winding fill: where the band overlaps itself is inside
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
