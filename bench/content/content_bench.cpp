@@ -1,9 +1,11 @@
 // Prints what each step of making a character movie costs, as the movie compiler runs them, over
 // a spread of the six grades' movies: speaking the voice, encoding it, composing the movie and
-// writing it compressed. Nothing is read from or written to the content cache.
+// writing it compressed; and, as a floor, speaking the same texts in this process. Nothing is read
+// from or written to the content cache.
 // Usage: bench_content [every-nth-movie]   (default 25: about 105 movies)
 #include <QFile>
 #include <QGuiApplication>
+#include <espeak-ng/speak_lib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
         Step speak{"speak (espeak-ng)", {}}, encode{"encode (LAME)", {}}, compose{"compose", {}}, write{"write (compressed)", {}},
             total{"the movie", {}};
         std::size_t bytes = 0;
+        QStringList texts;
         for (int grade = 1; grade <= 6; ++grade) {
             const auto entries = ReadDefaultList(kSource / "config" / ("qmt0" + std::to_string(grade) + ".ini"));
             for (std::size_t i = 0; i < entries.size(); i += static_cast<std::size_t>(every)) {
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
                 QStringList phrases{line.voice};
                 for (const ExampleWord& w : line.words) phrases << NumberedPinyin(w.pinyin);
                 const double t0 = Now(), c0 = Cpu();
-                const QByteArray samples = SpeakText(VoiceText(phrases));
+                texts << VoiceText(phrases);
+                const QByteArray samples = SpeakText(texts.back());
                 const double t1 = Now(), c1 = Cpu();
                 const QByteArray mp3 = EncodeMp3(samples, SpeechRate());
                 const double t2 = Now(), c2 = Cpu();
@@ -149,6 +153,21 @@ int main(int argc, char** argv) {
             const double median = s->At(0.5), p90 = s->At(0.9);
             std::printf("%-20s %14.2f ms (%7.2f) %11.2f ms\n", s->name, median, p90, s->cpu / n);
         }
+        // The floor of speaking: espeak-ng in this process, the same texts one after another,
+        // with no fresh state for each (which the movies need: see speaker_main.cpp).
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        espeak_SetVoiceByName("cmn-latn-pinyin+f4");
+        espeak_SetSynthCallback([](short*, int, espeak_EVENT*) { return 0; });
+        Step floor{"floor: speak in process", {}};
+        for (const QString& text : texts) {
+            const QByteArray utf8 = text.toUtf8();
+            const double t0 = Now(), c0 = Cpu();
+            espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML,
+                         nullptr, nullptr);
+            floor.Add(Now() - t0, Cpu() - c0);
+        }
+        const double median = floor.At(0.5), p90 = floor.At(0.9);
+        std::printf("%-20s %14.2f ms (%7.2f) %11.2f ms\n", floor.name, median, p90, floor.cpu / n);
         std::printf("load average at the end: %s", [] {
             QFile f(QStringLiteral("/proc/loadavg"));
             return f.open(QIODevice::ReadOnly) ? f.readLine().toStdString() : std::string("?\n");
