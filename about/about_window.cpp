@@ -50,34 +50,34 @@ About::About()
                     shell::Window::PanelBorder::Single) {
     QWidget& pic = Pic();
 
-    Image1_ = new QLabel(&pic);
-    Image1_->setObjectName(QStringLiteral("Image1"));
-    Image1_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
-    shell::Place(*Image1_, {2400, 0, 7500, 1125});
+    banner_ = new QLabel(&pic);
+    banner_->setObjectName(QStringLiteral("banner"));
+    banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+    shell::Place(*banner_, {2400, 0, 7500, 1125});
 
-    Label7_ = MakeParagraph(pic, "Label7", {1440, 1560, 9255, 2385}, kDescription);
-    Label1_ = MakeParagraph(pic, "Label1", {1440, 4440, 9255, 1875}, kMaker);
+    description_ = MakeParagraph(pic, "description", {1440, 1560, 9255, 2385}, kDescription);
+    maker_ = MakeParagraph(pic, "maker", {1440, 4440, 9255, 1875}, kMaker);
 
     // Neither hover nor voice: the button only returns.
-    Command1_ = new shell::Button(&pic, QStringLiteral("返回主界面"));
-    Command1_->setObjectName(QStringLiteral("Command1"));
-    Command1_->setCursor(shell::HandCursor());
-    shell::Place(*Command1_, {10680, 6720, 1050, 375});
-    Command1_->onClick = [this] { Return(); };
+    returnButton_ = new shell::Button(&pic, QStringLiteral("返回主界面"));
+    returnButton_->setObjectName(QStringLiteral("returnButton"));
+    returnButton_->setCursor(shell::HandCursor());
+    shell::Place(*returnButton_, {10680, 6720, 1050, 375});
+    returnButton_->onClick = [this] { Return(); };
 
-    Label6_ = new shell::Label(&pic);
-    Label6_->setObjectName(QStringLiteral("Label6"));
-    Label6_->setFont(shell::ProgramFont(QStringLiteral("宋体"), 9));
-    shell::Place(*Label6_, {120, 8760, 8550, 180});
-    Label6_->SetCaption(Notice());
+    notice_ = new shell::Label(&pic);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->setFont(shell::ProgramFont(QStringLiteral("宋体"), 9));
+    shell::Place(*notice_, {120, 8760, 8550, 180});
+    notice_->SetCaption(Notice());
 
     backmid_ = new shell::Label(&pic);
     backmid_->setObjectName(QStringLiteral("backmid"));
     shell::Place(*backmid_, {0, 0, 90, 180});
     backmid_->hide();
 
-    Timer1_.onTimer = [this] { PollMusic(); };
-    Timer2_.onTimer = [this] { StartTick(); };
+    musicPoll_.onTimer = [this] { PollMusic(); };
+    startTimer_.onTimer = [this] { StartTick(); };
 }
 
 About::~About() = default;
@@ -86,30 +86,30 @@ void About::Load() {
     shell::Trap([this] {
         shell::CentrePanel(*this);
         shell::ApplySkin(*this);
-        StartTicks_ = 0;
+        startTicks_ = 0;
     });
 }
 
 void About::Unload() {
     // No tick may reach a window on its way out: a late start tick would play after the close.
-    Timer1_.SetEnabled(false);
-    Timer2_.SetEnabled(false);
+    musicPoll_.SetEnabled(false);
+    startTimer_.SetEnabled(false);
     music_.CloseMusic();
 }
 
 void About::StartTick() {
     // The caption relays the count: a change raises the relay at once, inside this tick.
-    const QString caption = QString::number(StartTicks_);
+    const QString caption = QString::number(startTicks_);
     if (backmid_->Caption() != caption) {
         backmid_->SetCaption(caption);
         RelayChange();
     }
-    ++StartTicks_;
+    ++startTicks_;
 }
 
 void About::RelayChange() {
     if (backmid_->Caption().toInt() != 1) return;
-    Timer2_.SetEnabled(false);
+    startTimer_.SetEnabled(false);
     StartMusic();
 }
 

@@ -24,35 +24,35 @@ public:
     void Load() override;
     void Unload() override;
 
-    void StartTick();    // each tick of Timer2
+    void StartTick();    // each tick of the start timer
     void RelayChange();  // each change of backmid's caption
     void StartMusic();
-    void PollMusic();  // each tick of Timer1
-    void Return();     // Command1
+    void PollMusic();  // each tick of the music poll
+    void Return();     // the return button
 
-    QLabel& Image1() { return *Image1_; }
-    shell::Label& Label7() { return *Label7_; }
-    shell::Label& Label1() { return *Label1_; }
-    shell::Label& Label6() { return *Label6_; }
-    shell::Button& Command1() { return *Command1_; }
+    QLabel& banner() { return *banner_; }
+    shell::Label& description() { return *description_; }
+    shell::Label& maker() { return *maker_; }
+    shell::Label& notice() { return *notice_; }
+    shell::Button& returnButton() { return *returnButton_; }
     shell::Label& backmid() { return *backmid_; }
-    shell::Timer& Timer1() { return Timer1_; }
-    shell::Timer& Timer2() { return Timer2_; }
-    std::int16_t StartTicks() const { return StartTicks_; }
+    shell::Timer& musicPoll() { return musicPoll_; }
+    shell::Timer& startTimer() { return startTimer_; }
+    std::int16_t StartTicks() const { return startTicks_; }
     const sound::MusicPlayer& Music() const { return music_; }
 
 private:
-    QLabel* Image1_;
-    shell::Label* Label7_;
-    shell::Label* Label1_;
-    shell::Label* Label6_;
-    shell::Button* Command1_;
+    QLabel* banner_;
+    shell::Label* description_;
+    shell::Label* maker_;
+    shell::Label* notice_;
+    shell::Button* returnButton_;
     shell::Label* backmid_;
     // Both run from the moment the window is created, just before its load handler.
-    shell::Timer Timer1_{2000, true};
-    shell::Timer Timer2_{1000, true};
+    shell::Timer musicPoll_{2000, true};
+    shell::Timer startTimer_{1000, true};
 
-    std::int16_t StartTicks_ = 0;
+    std::int16_t startTicks_ = 0;
     sound::MusicPlayer music_;
 };
 

@@ -10,6 +10,7 @@
 #include "catalogue/lists.h"
 #include "child/child.h"
 #include "content/art/art.h"
+#include "lesson/stroke_marks.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/failure/failure.h"
 #include "platform/fileattr/fileattr.h"
@@ -26,6 +27,8 @@ using shell::Twips;
 
 const QString kMusicOn = QStringLiteral("关闭背景音乐");
 const QString kMusicOff = QStringLiteral("打开背景音乐");
+// "真棒", when every stroke of a character was written in order.
+constexpr int kCheerVoice = 105;
 
 QString Shown(const fs::path& path) { return QString::fromStdString(path.string()); }
 fs::path PathOf(const QString& text) { return fs::path(text.toStdString()); }
@@ -39,10 +42,9 @@ void SetTextColour(QWidget& widget, const QColor& colour) {
 }
 
 // A transparent label that grows with its caption; an invalid colour keeps the system's text colour.
-shell::Label* MakeLabel(QWidget& panel, const char* name, const Twips& place, const QString& caption,
+shell::Label* MakeLabel(QWidget& panel, const Twips& place, const QString& caption,
                         std::optional<QFont> font = std::nullopt, const QColor& colour = QColor()) {
     auto* label = new shell::Label(&panel);
-    label->setObjectName(QString::fromLatin1(name));
     shell::Place(*label, place);
     if (font) label->setFont(*font);
     if (colour.isValid()) SetTextColour(*label, colour);
@@ -89,66 +91,61 @@ LessonWindow::LessonWindow(const Grade& grade)
     QWidget& pic = Pic();
 
     // The movie lies lowest: the panel cuts its left part, and what overlaps it stays on top.
-    SWF_ = new flashplayer::FlashPlayer(&pic);
-    SWF_->setObjectName(QStringLiteral("SWF"));
-    shell::Place(*SWF_, {-840, 420, 9000, 7200});
+    movie_ = new flashplayer::FlashPlayer(&pic);
+    shell::Place(*movie_, {-840, 420, 9000, 7200});
 
     const QColor red(255, 0, 0);
-    Label2_ = MakeLabel(pic, "Label2", {120, 120, 690, 315}, QStringLiteral("欢迎"), Kaiti(15.75));
-    Label3_ = MakeLabel(pic, "Label3", {1560, 120, 180, 315}, QString(), Kaiti(15.75), QColor(0, 0, 255));
-    Label3_->setAlignment(Qt::AlignCenter);
-    Label1_ = MakeLabel(pic, "Label1", {2520, 120, 6555, 315}, grade.HeaderLabel(), Kaiti(15.75));
-    Label6_ = MakeLabel(pic, "Label6", {8040, 840, 960, 285}, QStringLiteral("目  录"), Kaiti(14.25), red);
+    welcomeLabel_ = MakeLabel(pic, {120, 120, 690, 315}, QStringLiteral("欢迎"), Kaiti(15.75));
+    nameLabel_ = MakeLabel(pic, {1560, 120, 180, 315}, QString(), Kaiti(15.75), QColor(0, 0, 255));
+    nameLabel_->setAlignment(Qt::AlignCenter);
+    headerLabel_ = MakeLabel(pic, {2520, 120, 6555, 315}, grade.HeaderLabel(), Kaiti(15.75));
+    headerLabel_->setObjectName(QStringLiteral("headerLabel"));
+    contentsLabel_ = MakeLabel(pic, {8040, 840, 960, 285}, QStringLiteral("目  录"), Kaiti(14.25), red);
 
-    List3_ = new shell::ListBox(&pic);
-    List3_->setObjectName(QStringLiteral("List3"));
-    List3_->setCursor(shell::HandCursor());
-    shell::Place(*List3_, {8160, 1320, 735, 4560});
-    List3_->onClick = [this] { ShowSelectedMovie(); };
-    List1_ = new shell::ListBox(&pic);
-    List1_->setObjectName(QStringLiteral("List1"));
-    List1_->hide();
+    characters_ = new shell::ListBox(&pic);
+    characters_->setCursor(shell::HandCursor());
+    shell::Place(*characters_, {8160, 1320, 735, 4560});
+    characters_->onClick = [this] { ShowSelectedMovie(); };
+    movieIds_ = new shell::ListBox(&pic);
+    movieIds_->hide();
 
-    Picture2_ = new QLabel(&pic);
-    Picture2_->setObjectName(QStringLiteral("Picture2"));
-    Picture2_->setPixmap(QPixmap(QString::fromLatin1(art::kLessonSidePicture)));
-    shell::Place(*Picture2_, {9000, 0, 3000, 6000});
-    ad_ = std::make_unique<shell::AdPanel>(*Picture2_);
+    sidePicture_ = new QLabel(&pic);
+    sidePicture_->setPixmap(QPixmap(QString::fromLatin1(art::kLessonSidePicture)));
+    shell::Place(*sidePicture_, {9000, 0, 3000, 6000});
+    ad_ = std::make_unique<shell::AdPanel>(*sidePicture_);
 
-    Label5_ = MakeLabel(pic, "Label5", {8040, 6000, 945, 285}, QStringLiteral("练一练"), Kaiti(14.25), red);
+    practiceLabel_ = MakeLabel(pic, {8040, 6000, 945, 285}, QStringLiteral("练一练"), Kaiti(14.25), red);
 
-    MainPic_ = new shell::PictureBox(&pic);
-    MainPic_->setObjectName(QStringLiteral("MainPic"));
-    MainPic_->SetBackColor(Qt::white);
-    MainPic_->SetPicture(QImage(QString::fromLatin1(art::kWritingGrid)));
-    MainPic_->SetPositionTwips(9000, 6000);
-    MainPic_->setCursor(Qt::CrossCursor);
-    MainPic_->onMouseDown = [this](int button, double x, double y) { PenDown(button, x, y); };
-    MainPic_->onMouseMove = [this](int buttons, double x, double y) { PenMove(buttons, x, y); };
+    pad_ = new shell::PictureBox(&pic);
+    pad_->SetBackColor(Qt::white);
+    pad_->SetPicture(QImage(QString::fromLatin1(art::kWritingGrid)));
+    pad_->SetPositionTwips(9000, 6000);
+    pad_->setCursor(Qt::CrossCursor);
+    pad_->onMouseDown = [this](int button, double x, double y) { PenDown(button, x, y); };
+    pad_->onMouseMove = [this](int buttons, double x, double y) { PenMove(buttons, x, y); };
+    pad_->onMouseUp = [this](int button, double x, double y) { PenUp(button, x, y); };
 
-    Command4_ = MakeButton(pic, "Command4", QStringLiteral("清 除"), {8160, 6600, 735, 375});
-    Command4_->onClick = [this] { ClearPad(); };
-    Command6_ = MakeButton(pic, "Command6", QStringLiteral("保 存"), {8160, 7080, 735, 375});
-    Command6_->onClick = [this] { SavePad(); };
+    clearButton_ = MakeButton(pic, "clearButton", QStringLiteral("清 除"), {8160, 6600, 735, 375});
+    clearButton_->onClick = [this] { ClearPad(); };
+    saveButton_ = MakeButton(pic, "saveButton", QStringLiteral("保 存"), {8160, 7080, 735, 375});
+    saveButton_->onClick = [this] { SavePad(); };
 
     // The focus box lies beneath the photo: it only takes the focus away from a hover button.
-    Text1_ = new shell::FocusBox(&pic);
-    Text1_->setObjectName(QStringLiteral("Text1"));
-    shell::Place(*Text1_, {6720, 7080, 615, 270});
+    focusBox_ = new shell::FocusBox(&pic);
+    focusBox_->setObjectName(QStringLiteral("focusBox"));
+    shell::Place(*focusBox_, {6720, 7080, 615, 270});
 
-    Picture1_ = new shell::PictureBox(&pic);
-    Picture1_->setObjectName(QStringLiteral("Picture1"));
-    Picture1_->SetAutoSize(false);
+    photo_ = new shell::PictureBox(&pic);
+    photo_->SetAutoSize(false);
     // A photo of any size shows whole: scaled to fit the box, proportions kept, centred.
-    Picture1_->SetFit(true);
-    Picture1_->setToolTip(QStringLiteral("大头贴"));
-    Picture1_->SetBorder(true);
-    shell::Place(*Picture1_, {6330, 6600, 1500, 1200});
-    Picture1_->SetPicture(QImage(QString::fromLatin1(art::kPlaceholderPhoto)));
+    photo_->SetFit(true);
+    photo_->setToolTip(QStringLiteral("大头贴"));
+    photo_->SetBorder(true);
+    shell::Place(*photo_, {6330, 6600, 1500, 1200});
+    photo_->SetPicture(QImage(QString::fromLatin1(art::kPlaceholderPhoto)));
 
-    SWF2_ = new flashplayer::FlashPlayer(&pic);
-    SWF2_->setObjectName(QStringLiteral("SWF2"));
-    shell::Place(*SWF2_, {60, 5880, 2400, 2400});
+    pinwheel_ = new flashplayer::FlashPlayer(&pic);
+    shell::Place(*pinwheel_, {60, 5880, 2400, 2400});
 
     struct Hover {
         shell::Button*& button;
@@ -158,33 +155,33 @@ LessonWindow::LessonWindow(const Grade& grade)
         int voice;
     };
     const Hover hovers[] = {
-        {Command2_, "Command2", "上一字", {720, 8400, 1050, 375}, 101},
-        {Command3_, "Command3", "下一字", {3120, 8400, 1050, 375}, 102},
-        {Command1_, "Command1", "查  询", {5520, 8400, 1050, 375}, 103},
-        {Command5_, "Command5", "返 回", {7800, 8400, 1050, 375}, 104},
+        {previousButton_, "previousButton", "上一字", {720, 8400, 1050, 375}, 101},
+        {nextButton_, "nextButton", "下一字", {3120, 8400, 1050, 375}, 102},
+        {lookUpButton_, "lookUpButton", "查  询", {5520, 8400, 1050, 375}, 103},
+        {returnButton_, "returnButton", "返 回", {7800, 8400, 1050, 375}, 104},
     };
     for (const Hover& h : hovers) {
         h.button = MakeButton(pic, h.name, QString::fromUtf8(h.caption), h.place);
         shell::Button* button = h.button;
         const int voice = h.voice;
         button->onGotFocus = [voice] { sound::PlayVoice(voice, "SZ"); };
-        button->onMouseMove = [this, button](int, double x, double y) { shell::HoverMove(*button, *Text1_, nullptr, x, y); };
+        button->onMouseMove = [this, button](int, double x, double y) { shell::HoverMove(*button, *focusBox_, nullptr, x, y); };
     }
-    Command2_->onClick = [this] { Previous(); };
-    Command3_->onClick = [this] { Next(); };
-    Command1_->onClick = [this] { LookUp(); };
-    Command5_->onClick = [this] { Return(); };
+    previousButton_->onClick = [this] { Previous(); };
+    nextButton_->onClick = [this] { Next(); };
+    lookUpButton_->onClick = [this] { LookUp(); };
+    returnButton_->onClick = [this] { Return(); };
 
-    Image7_ = MakeLabel(pic, "Image7", {0, 8520, 480, 480}, QString());
-    Image7_->setPixmap(QPixmap(QString::fromLatin1(art::kMusicIcon)));
-    Image7_->setCursor(shell::HandCursor());
-    Image7_->onClick = [this] { ToggleMusic(); };
-    Label4_ = MakeLabel(pic, "Label4", {600, 8820, 1080, 180}, kMusicOff, std::nullopt, red);
+    musicIcon_ = MakeLabel(pic, {0, 8520, 480, 480}, QString());
+    musicIcon_->setPixmap(QPixmap(QString::fromLatin1(art::kMusicIcon)));
+    musicIcon_->setCursor(shell::HandCursor());
+    musicIcon_->onClick = [this] { ToggleMusic(); };
+    musicLabel_ = MakeLabel(pic, {600, 8820, 1080, 180}, kMusicOff, std::nullopt, red);
 
-    Timer1_.onTimer = [this] { PollMusic(); };
+    musicPoll_.onTimer = [this] { PollMusic(); };
 
     // The panel first: the window opens with no button holding the focus, so nothing speaks.
-    SetFocusOrder({&pic, List3_, Command2_, Command3_, Command1_, Command5_, Command4_, Command6_, Text1_});
+    SetFocusOrder({&pic, characters_, previousButton_, nextButton_, lookUpButton_, returnButton_, clearButton_, saveButton_, focusBox_});
 }
 
 LessonWindow::~LessonWindow() = default;
@@ -196,15 +193,16 @@ void LessonWindow::Load() {
         shell::CentrePanel(*this);
         shell::ApplySkin(*this);
         ReadLessonList(grade_, [this](const QString& character, const QString& id) {
-            List3_->AddItem(character);
-            List1_->AddItem(id);
+            characters_->AddItem(character);
+            movieIds_->AddItem(id);
         });
         ShowNameAndPhoto();
+        ReadStrokeSwitch();
         // Raises ShowSelectedMovie, which reports its own failures; an empty list fails here.
-        List3_->SetListIndex(0);
+        characters_->SetListIndex(0);
         music_.PrepareMusicFile(grade_.musicId);
-        SWF2_->SetMovie(Shown(AppFile("fengche.swf")));
-        FirstPlay_ = true;
+        pinwheel_->SetMovie(Shown(AppFile("fengche.swf")));
+        firstPlay_ = true;
         ad_->StartAdPanel(QString::fromLatin1(grade_.adPage));
     });
 }
@@ -212,7 +210,7 @@ void LessonWindow::Load() {
 void LessonWindow::Unload() {
     music_.CloseMusic();
     // The grade's pack stayed loaded from one selection to the next; with the window it may go.
-    Pack_.Release();
+    pack_.Release();
     com::FreeUnusedLibraries();
     // Grade 1 silences the voice of "返 回"; the others let it end over the menu.
     if (grade_.number == 1) sound::StopVoice();
@@ -221,14 +219,14 @@ void LessonWindow::Unload() {
 void LessonWindow::ShowSelectedMovie() {
     shell::Trap([this] {
         // The folder names no movie: the one shown so far goes.
-        SWF_->SetMovie(Shown(child::ApplicationFolder()));
-        Pack_.Release();
-        Pack_ = com::CreateObject(QString::fromLatin1(grade_.progId));
-        const QString id = List1_->List(List3_->ListIndex());
-        com::CallByName(Pack_, QString::fromLatin1(grade_.method), {com::TextArgument(id)});
+        movie_->SetMovie(Shown(child::ApplicationFolder()));
+        pack_.Release();
+        pack_ = com::CreateObject(QString::fromLatin1(grade_.progId));
+        const QString id = movieIds_->List(characters_->ListIndex());
+        com::CallByName(pack_, QString::fromLatin1(grade_.method), {com::TextArgument(id)});
         const fs::path movie = AppFile("temp.swf");
         try {
-            SWF_->SetMovie(Shown(movie));
+            movie_->SetMovie(Shown(movie));
         } catch (const Failure&) {
             std::error_code ignored;
             fs::remove(movie, ignored);  // a refused movie's file goes like any other
@@ -241,29 +239,29 @@ void LessonWindow::ShowSelectedMovie() {
                 throw Failure(QStringLiteral("无法删除文件 %1：%2")
                                   .arg(Shown(movie), QString::fromStdString(text::SystemErrorText(error.value()))));
             }
-            throw Failure(MissingMovie(movie, id, Pack_.ServerFile()));
+            throw Failure(MissingMovie(movie, id, pack_.ServerFile()));
         }
-        Pack_.Release();
+        pack_.Release();
         ClearPad();
     });
 }
 
 void LessonWindow::Previous() {
-    const int index = List3_->ListIndex();
+    const int index = characters_->ListIndex();
     if (index < 0) return;  // nothing selected: nothing to go back from
     if (index != 0) {
-        List3_->SetListIndex(index - 1);
+        characters_->SetListIndex(index - 1);
     } else {
         CurrentDialogs().MessageBox(QStringLiteral("已经是第一页"), QStringLiteral("警告"), kIconExclamation);
     }
 }
 
 void LessonWindow::Next() {
-    const int index = List3_->ListIndex();
-    if (index == List3_->ListCount() - 1) {
+    const int index = characters_->ListIndex();
+    if (index == characters_->ListCount() - 1) {
         CurrentDialogs().MessageBox(QStringLiteral("已经是最后一页"), QStringLiteral("警告"), kIconExclamation);
     } else {
-        List3_->SetListIndex(index + 1);
+        characters_->SetListIndex(index + 1);
     }
 }
 
@@ -274,9 +272,9 @@ void LessonWindow::LookUp() {
         const QString wanted = FirstCharacter(answer);
         // Every match is selected in turn: a character listed twice ends on its later entry.
         bool found = false;
-        for (int i = 0; i < List3_->ListCount(); ++i) {
-            if (List3_->List(i) == wanted) {
-                List3_->SetListIndex(i);
+        for (int i = 0; i < characters_->ListCount(); ++i) {
+            if (characters_->List(i) == wanted) {
+                characters_->SetListIndex(i);
                 found = true;
             }
         }
@@ -297,56 +295,107 @@ void LessonWindow::Return() {
 
 void LessonWindow::PenDown(int button, double x, double y) {
     if (button != 1) return;
-    LastX_ = static_cast<float>(x);
-    LastY_ = static_cast<float>(y);
+    lastX_ = static_cast<float>(x);
+    lastY_ = static_cast<float>(y);
+    strokeOpen_ = !quiz_.Done();
+    stroke_.clear();
+    if (strokeOpen_) stroke_.push_back(BoxPoint(x, y));
 }
 
 void LessonWindow::PenMove(int buttons, double x, double y) {
     if (buttons != 1) return;
-    MainPic_->SetDrawWidth(5);
-    MainPic_->Line(LastX_, LastY_, x, y, Qt::black);
-    LastX_ = static_cast<float>(x);
-    LastY_ = static_cast<float>(y);
-    MainPic_->SetDrawWidth(1);
+    pad_->SetDrawWidth(5);
+    pad_->Line(lastX_, lastY_, x, y, Qt::black);
+    lastX_ = static_cast<float>(x);
+    lastY_ = static_cast<float>(y);
+    pad_->SetDrawWidth(1);
+    if (strokeOpen_) stroke_.push_back(BoxPoint(x, y));
 }
 
-void LessonWindow::ClearPad() { MainPic_->Cls(); }
+void LessonWindow::PenUp(int button, double, double) {
+    if (button != 1 || !strokeOpen_) return;
+    strokeOpen_ = false;
+    // A click without a move drew nothing, so there is nothing to check.
+    if (stroke_.size() < 2) return;
+    const strokes::StrokeQuiz::Outcome outcome = quiz_.Submit(stroke_);
+    stroke_.clear();
+    if (outcome == strokes::StrokeQuiz::Outcome::Over) return;
+    pad_->SetOverlay(StrokeMarks(quiz_, PadPixels()));
+    if (outcome == strokes::StrokeQuiz::Outcome::Finished) sound::PlayVoice(kCheerVoice, "SZ");
+}
+
+void LessonWindow::ClearPad() {
+    pad_->Cls();
+    strokeOpen_ = false;
+    stroke_.clear();
+    quiz_ = {};
+    if (!checkingStrokes_) return;
+    const int index = characters_->ListIndex();
+    if (index < 0) return;
+    const QList<uint> character = characters_->List(index).toUcs4();
+    // A character the table does not hold is written freely, as with the checking off.
+    shell::Trap([&] {
+        if (const strokes::Medians* medians = strokes::ProgramMedians().Find(character.value(0))) quiz_ = strokes::StrokeQuiz(*medians);
+    });
+}
+
+void LessonWindow::ReadStrokeSwitch() {
+    checkingStrokes_ = true;
+    shell::Trap([this] {
+        const fs::path file = child::ApplicationFolder() / "config" / "strokes.ini";
+        if (!fileattr::IsOrdinaryFile(file)) return;
+        const QString value = text::ReadFirstField(file).trimmed().toLower();
+        if (value == QLatin1String("off")) {
+            checkingStrokes_ = false;
+        } else if (value != QLatin1String("on")) {
+            throw Failure(QStringLiteral("文件 %1 只能写 on（检查笔画）或 off（不检查），现在写的是“%2”；笔画照常检查")
+                              .arg(Shown(file), value));
+        }
+    });
+}
+
+strokes::Point LessonWindow::BoxPoint(double x, double y) const {
+    const double pixels = PadPixels();
+    return {x / shell::kTwipsPerPixel / pixels, y / shell::kTwipsPerPixel / pixels};
+}
+
+int LessonWindow::PadPixels() const { return pad_->width() - 2 * pad_->BorderWidth(); }
 
 void LessonWindow::SavePad() {
-    CommonDialog1_.Filter = QStringLiteral("bmp文件|*.bmp|所有文件|*.*");
+    fileDialog_.Filter = QStringLiteral("bmp文件|*.bmp|所有文件|*.*");
     // Not the working folder, which is the program's own: a drawing kept there goes with it.
-    CommonDialog1_.InitDir = DrawingsFolder();
-    if (!CommonDialog1_.ShowSave() || CommonDialog1_.FileName.isEmpty()) return;
+    fileDialog_.InitDir = DrawingsFolder();
+    if (!fileDialog_.ShowSave() || fileDialog_.FileName.isEmpty()) return;
     // A bare name gets the extension that lets the family's programs open the drawing.
-    if (QFileInfo(CommonDialog1_.FileName).suffix().isEmpty()) CommonDialog1_.FileName += QStringLiteral(".bmp");
-    shell::Trap([this] { MainPic_->SavePicture(PathOf(CommonDialog1_.FileName)); });
+    if (QFileInfo(fileDialog_.FileName).suffix().isEmpty()) fileDialog_.FileName += QStringLiteral(".bmp");
+    shell::Trap([this] { pad_->SavePicture(PathOf(fileDialog_.FileName)); });
 }
 
 void LessonWindow::ShowNameAndPhoto() {
     // ReadFirstField opens and closes the file itself, so no failure leaves one open.
     shell::Trap([this] {
         const fs::path nameFile = child::ApplicationFolder() / "config" / "name.ini";
-        if (fileattr::IsOrdinaryFile(nameFile)) Label3_->SetCaption(text::ReadFirstField(nameFile));
+        if (fileattr::IsOrdinaryFile(nameFile)) nameLabel_->SetCaption(text::ReadFirstField(nameFile));
         const fs::path photoFile = child::ApplicationFolder() / "config" / "photo.ini";
         if (!fileattr::IsOrdinaryFile(photoFile)) return;
-        Picture1_->LoadPicture(PathOf(text::ReadFirstField(photoFile)));
+        photo_->LoadPicture(PathOf(text::ReadFirstField(photoFile)));
     });
 }
 
 void LessonWindow::ToggleMusic() {
-    if (Label4_->Caption() != kMusicOn) {
-        if (FirstPlay_) {
+    if (musicLabel_->Caption() != kMusicOn) {
+        if (firstPlay_) {
             music_.RestartMusic();
-            FirstPlay_ = false;
+            firstPlay_ = false;
         } else {
             music_.ResumeMusic();
         }
-        Timer1_.SetEnabled(true);
-        Label4_->SetCaption(kMusicOn);
+        musicPoll_.SetEnabled(true);
+        musicLabel_->SetCaption(kMusicOn);
     } else {
         music_.PauseMusic();
-        Timer1_.SetEnabled(false);
-        Label4_->SetCaption(kMusicOff);
+        musicPoll_.SetEnabled(false);
+        musicLabel_->SetCaption(kMusicOff);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "catalogue/grades.h"
+#include "lesson/strokes/stroke_check.h"
 #include "platform/com/automation.h"
 #include "platform/flashplayer/flashplayer.h"
 #include "shell/ad_panel.h"
@@ -25,70 +26,84 @@ public:
     void Load() override;
     void Unload() override;
 
-    // The click of List3: the selected entry's movie, through a new pack object.
+    // A click in the list of characters: the selected entry's movie, through a new pack object.
     void ShowSelectedMovie();
     void Previous();
     void Next();
     void LookUp();
     void Return();
 
-    // The writing pad; x, y in twips from the pad's top-left corner.
+    // The writing pad; x, y in twips from the pad's top-left corner. Lifting the pen checks the
+    // stroke just drawn against the selected character's next stroke, unless checking is off.
     void PenDown(int button, double x, double y);
     void PenMove(int buttons, double x, double y);
+    void PenUp(int button, double x, double y);
+    // Wipes the pad and starts the selected character's strokes again.
     void ClearPad();
     void SavePad();
+    // The switch "config/strokes.ini": "off" turns the checking off; missing, it is on.
+    void ReadStrokeSwitch();
+    bool CheckingStrokes() const { return checkingStrokes_; }
+    const strokes::StrokeQuiz& strokeQuiz() const { return quiz_; }
 
     void ShowNameAndPhoto();
     void ToggleMusic();
     void PollMusic();
 
     const Grade& grade() const { return grade_; }
-    shell::ListBox& List3() { return *List3_; }
-    shell::ListBox& List1() { return *List1_; }
-    flashplayer::FlashPlayer& SWF() { return *SWF_; }
-    flashplayer::FlashPlayer& SWF2() { return *SWF2_; }
-    shell::PictureBox& MainPic() { return *MainPic_; }
-    shell::PictureBox& Picture1() { return *Picture1_; }
-    shell::Label& Label3() { return *Label3_; }
-    shell::Label& Label4() { return *Label4_; }
-    shell::Label& Image7() { return *Image7_; }
-    shell::Timer& Timer1() { return Timer1_; }
-    shell::CommonDialog& CommonDialog1() { return CommonDialog1_; }
+    shell::ListBox& characters() { return *characters_; }
+    shell::ListBox& movieIds() { return *movieIds_; }
+    flashplayer::FlashPlayer& movie() { return *movie_; }
+    flashplayer::FlashPlayer& pinwheel() { return *pinwheel_; }
+    shell::PictureBox& pad() { return *pad_; }
+    shell::PictureBox& photo() { return *photo_; }
+    shell::Label& nameLabel() { return *nameLabel_; }
+    shell::Label& musicLabel() { return *musicLabel_; }
+    shell::Label& musicIcon() { return *musicIcon_; }
+    shell::Timer& musicPoll() { return musicPoll_; }
+    shell::CommonDialog& fileDialog() { return fileDialog_; }
     shell::AdPanel& AdPanel() { return *ad_; }
-    bool FirstPlay() const { return FirstPlay_; }
+    bool FirstPlay() const { return firstPlay_; }
 
 private:
     std::filesystem::path AppFile(const char* name) const;
+    // A pad point in twips as a place in the character's box, which covers the whole pad.
+    strokes::Point BoxPoint(double x, double y) const;
+    int PadPixels() const;
 
     const Grade& grade_;
-    shell::Label* Label1_;
-    shell::Label* Label2_;
-    shell::Label* Label3_;
-    shell::Label* Label4_;
-    shell::Label* Label5_;
-    shell::Label* Label6_;
-    flashplayer::FlashPlayer* SWF_;
-    flashplayer::FlashPlayer* SWF2_;
-    shell::ListBox* List3_;
-    shell::ListBox* List1_;
-    QLabel* Picture2_;
+    shell::Label* headerLabel_;
+    shell::Label* welcomeLabel_;
+    shell::Label* nameLabel_;
+    shell::Label* musicLabel_;
+    shell::Label* practiceLabel_;
+    shell::Label* contentsLabel_;
+    flashplayer::FlashPlayer* movie_;
+    flashplayer::FlashPlayer* pinwheel_;
+    shell::ListBox* characters_;
+    shell::ListBox* movieIds_;
+    QLabel* sidePicture_;
     std::unique_ptr<shell::AdPanel> ad_;
-    shell::PictureBox* MainPic_;
-    shell::PictureBox* Picture1_;
-    shell::TextBox* Text1_;
-    shell::Button* Command1_;
-    shell::Button* Command2_;
-    shell::Button* Command3_;
-    shell::Button* Command4_;
-    shell::Button* Command5_;
-    shell::Button* Command6_;
-    shell::Label* Image7_;
-    shell::Timer Timer1_{10000, false};
-    shell::CommonDialog CommonDialog1_;
+    shell::PictureBox* pad_;
+    shell::PictureBox* photo_;
+    shell::TextBox* focusBox_;
+    shell::Button* lookUpButton_;
+    shell::Button* previousButton_;
+    shell::Button* nextButton_;
+    shell::Button* clearButton_;
+    shell::Button* returnButton_;
+    shell::Button* saveButton_;
+    shell::Label* musicIcon_;
+    shell::Timer musicPoll_{10000, false};
+    shell::CommonDialog fileDialog_;
 
-    com::Object Pack_;
-    float LastX_ = 0, LastY_ = 0;
-    bool FirstPlay_ = false;
+    com::Object pack_;
+    float lastX_ = 0, lastY_ = 0;
+    bool checkingStrokes_ = true;
+    strokes::StrokeQuiz quiz_;
+    strokes::Polyline stroke_;  // the stroke being drawn, in the character's box
+    bool strokeOpen_ = false;
+    bool firstPlay_ = false;
     sound::MusicPlayer music_;
 };
 

@@ -72,59 +72,61 @@ public:
     Setting() : shell::Window(QStringLiteral("Kiwaro→设置软件"), QImage(QString::fromLatin1(art::kMenuBackground))) {
         QWidget& pic = Pic();
 
-        Image1_ = new QLabel(&pic);
-        Image1_->setObjectName(QStringLiteral("Image1"));
-        Image1_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
-        shell::Place(*Image1_, {2280, 0, 7500, 1125});
+        banner_ = new QLabel(&pic);
+        banner_->setObjectName(QStringLiteral("banner"));
+        banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+        shell::Place(*banner_, {2280, 0, 7500, 1125});
 
         // The left half: the character list editor.
-        MakeButton(pic, "Command3", QStringLiteral("请选择你要自定义的模块"), {1320, 1560, 2175, 300}, false);
-        Combo1_ = new shell::ComboBox(&pic);
-        Combo1_->setObjectName(QStringLiteral("Combo1"));
-        Combo1_->setCursor(shell::HandCursor());
-        shell::Place(*Combo1_, {3720, 1560, 1695, 300});
-        for (const Grade& grade : GradeTable::All()) Combo1_->AddItem(grade.DisplayName());
-        Combo1_->onClick = [this] { ChooseGrade(); };
+        MakeButton(pic, "gradeHeading", QStringLiteral("请选择你要自定义的模块"), {1320, 1560, 2175, 300}, false);
+        grades_ = new shell::ComboBox(&pic);
+        grades_->setObjectName(QStringLiteral("grades"));
+        grades_->setCursor(shell::HandCursor());
+        shell::Place(*grades_, {3720, 1560, 1695, 300});
+        for (const Grade& grade : GradeTable::All()) grades_->AddItem(grade.DisplayName());
+        grades_->onClick = [this] { ChooseGrade(); };
 
-        MakeLabel(pic, "Label2", {1320, 2160, 720, 180}, QStringLiteral("资源列表"));
-        List1_ = new shell::ListBox(&pic);
-        List1_->setObjectName(QStringLiteral("List1"));
-        List1_->setCursor(shell::HandCursor());
-        shell::Place(*List1_, {1320, 2400, 2655, 4020});
+        MakeLabel(pic, "listLabel", {1320, 2160, 720, 180}, QStringLiteral("资源列表"));
+        lines_ = new shell::ListBox(&pic);
+        lines_->setObjectName(QStringLiteral("lines"));
+        lines_->setCursor(shell::HandCursor());
+        shell::Place(*lines_, {1320, 2400, 2655, 4020});
 
-        MakeButton(pic, "Command14", QStringLiteral("查  询"), {4320, 2400, 1050, 375})->onClick = [this] { LookUp(); };
-        MakeButton(pic, "Command4", QStringLiteral("上  移"), {4320, 3120, 1050, 375})->onClick = [this] { MoveUp(); };
-        MakeButton(pic, "Command5", QStringLiteral("下  移"), {4320, 3840, 1050, 375})->onClick = [this] { MoveDown(); };
-        MakeButton(pic, "Command12", QStringLiteral("删  除"), {4320, 4560, 1050, 375})->onClick = [this] { Delete(); };
-        MakeButton(pic, "Command7", QStringLiteral("保  存"), {4320, 5280, 1050, 375})->onClick = [this] { SaveList(); };
-        MakeButton(pic, "Command13", QStringLiteral("默  认"), {4320, 6000, 1050, 375})->onClick = [this] {
-            RestoreDefault();
-        };
-        MakeButton(pic, "Command1", QStringLiteral("返回主界面"), {10680, 6720, 1050, 375})->onClick = [this] {
-            Return();
-        };
-        MakeLabel(pic, "Label6", {120, 8760, 8550, 180}, kNotice);
+        auto* lookUpButton = MakeButton(pic, "lookUpButton", QStringLiteral("查  询"), {4320, 2400, 1050, 375});
+        lookUpButton->onClick = [this] { LookUp(); };
+        auto* moveUpButton = MakeButton(pic, "moveUpButton", QStringLiteral("上  移"), {4320, 3120, 1050, 375});
+        moveUpButton->onClick = [this] { MoveUp(); };
+        auto* moveDownButton = MakeButton(pic, "moveDownButton", QStringLiteral("下  移"), {4320, 3840, 1050, 375});
+        moveDownButton->onClick = [this] { MoveDown(); };
+        auto* deleteButton = MakeButton(pic, "deleteButton", QStringLiteral("删  除"), {4320, 4560, 1050, 375});
+        deleteButton->onClick = [this] { Delete(); };
+        auto* saveListButton = MakeButton(pic, "saveListButton", QStringLiteral("保  存"), {4320, 5280, 1050, 375});
+        saveListButton->onClick = [this] { SaveList(); };
+        auto* restoreButton = MakeButton(pic, "restoreButton", QStringLiteral("默  认"), {4320, 6000, 1050, 375});
+        restoreButton->onClick = [this] { RestoreDefault(); };
+        auto* returnButton = MakeButton(pic, "returnButton", QStringLiteral("返回主界面"), {10680, 6720, 1050, 375});
+        returnButton->onClick = [this] { Return(); };
+        MakeLabel(pic, "notice", {120, 8760, 8550, 180}, kNotice);
 
         // The right half: the child's name and photo.
-        MakeButton(pic, "Command10", QStringLiteral("自定义宝贝名字和大头贴"), {6960, 1560, 2175, 300}, false);
-        MakeLabel(pic, "Label3", {6960, 2160, 1800, 180}, QStringLiteral("在下面填上宝贝的名字"));
-        Text1_ = new shell::TextBox(&pic);
-        Text1_->setObjectName(QStringLiteral("Text1"));
-        Text1_->SetMaxLength(10);
-        shell::Place(*Text1_, {6960, 2400, 2535, 375});
-        MakeButton(pic, "Command9", QStringLiteral("保  存"), {9600, 2400, 1050, 375})->onClick = [this] { SaveName(); };
-        MakeLabel(pic, "Label4", {6960, 3120, 1260, 180}, QStringLiteral("选择宝贝大头贴"));
-        Text2_ = new shell::TextBox(&pic);
-        Text2_->setObjectName(QStringLiteral("Text2"));
-        shell::Place(*Text2_, {6960, 3360, 3615, 375});
-        MakeButton(pic, "Command11", QStringLiteral("打  开"), {8280, 4080, 1050, 375})->onClick = [this] {
-            ChoosePhoto();
-        };
-        MakeButton(pic, "Command15", QStringLiteral("保  存"), {9600, 4080, 1050, 375})->onClick = [this] {
-            SavePhoto();
-        };
+        MakeButton(pic, "nameHeading", QStringLiteral("自定义宝贝名字和大头贴"), {6960, 1560, 2175, 300}, false);
+        MakeLabel(pic, "nameLabel", {6960, 2160, 1800, 180}, QStringLiteral("在下面填上宝贝的名字"));
+        nameBox_ = new shell::TextBox(&pic);
+        nameBox_->setObjectName(QStringLiteral("nameBox"));
+        nameBox_->SetMaxLength(10);
+        shell::Place(*nameBox_, {6960, 2400, 2535, 375});
+        auto* saveNameButton = MakeButton(pic, "saveNameButton", QStringLiteral("保  存"), {9600, 2400, 1050, 375});
+        saveNameButton->onClick = [this] { SaveName(); };
+        MakeLabel(pic, "photoLabel", {6960, 3120, 1260, 180}, QStringLiteral("选择宝贝大头贴"));
+        photoBox_ = new shell::TextBox(&pic);
+        photoBox_->setObjectName(QStringLiteral("photoBox"));
+        shell::Place(*photoBox_, {6960, 3360, 3615, 375});
+        auto* openPhotoButton = MakeButton(pic, "openPhotoButton", QStringLiteral("打  开"), {8280, 4080, 1050, 375});
+        openPhotoButton->onClick = [this] { ChoosePhoto(); };
+        auto* savePhotoButton = MakeButton(pic, "savePhotoButton", QStringLiteral("保  存"), {9600, 4080, 1050, 375});
+        savePhotoButton->onClick = [this] { SavePhoto(); };
 
-        auto* remark = MakeLabel(pic, "Label5", {6960, 5400, 3720, 915}, kRemark, false);
+        auto* remark = MakeLabel(pic, "remark", {6960, 5400, 3720, 915}, kRemark, false);
         remark->setWordWrap(true);
         remark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         remark->setFont(shell::ProgramFont(QStringLiteral("宋体"), 10.5, true));
@@ -134,13 +136,8 @@ public:
         // The remark wraps inside its width; it grows downwards rather than lose its last line.
         remark->resize(remark->width(), std::max(remark->height(), remark->heightForWidth(remark->width())));
 
-        SetFocusOrder({&Pic(), Combo1_, List1_, findChild<QWidget*>(QStringLiteral("Command14")),
-                       findChild<QWidget*>(QStringLiteral("Command4")), findChild<QWidget*>(QStringLiteral("Command5")),
-                       findChild<QWidget*>(QStringLiteral("Command12")), findChild<QWidget*>(QStringLiteral("Command7")),
-                       findChild<QWidget*>(QStringLiteral("Command13")), Text1_,
-                       findChild<QWidget*>(QStringLiteral("Command9")), Text2_,
-                       findChild<QWidget*>(QStringLiteral("Command11")), findChild<QWidget*>(QStringLiteral("Command15")),
-                       findChild<QWidget*>(QStringLiteral("Command1"))});
+        SetFocusOrder({&Pic(), grades_, lines_, lookUpButton, moveUpButton, moveDownButton, deleteButton, saveListButton,
+                       restoreButton, nameBox_, saveNameButton, photoBox_, openPhotoButton, savePhotoButton, returnButton});
     }
 
     void Load() override {
@@ -155,10 +152,10 @@ public:
 
 private:
     void ChooseGrade() {
-        const Grade* grade = GradeTable::ByDisplayName(Combo1_->Text());
+        const Grade* grade = GradeTable::ByDisplayName(grades_->Text());
         if (!grade) return;
-        List1_->Clear();
-        CurrentListFile_ = QString::fromLatin1(grade->listFileName);
+        lines_->Clear();
+        currentListFile_ = QString::fromLatin1(grade->listFileName);
         LoadList();
     }
 
@@ -166,43 +163,43 @@ private:
     // lines before a damaged one stay shown, and the box names the damaged line.
     void LoadList() {
         shell::Trap([this] {
-            ReadListLines(ConfigFile(CurrentListFile_), [this](const QString& line) { List1_->AddItem(line); });
+            ReadListLines(ConfigFile(currentListFile_), [this](const QString& line) { lines_->AddItem(line); });
         });
     }
 
     // Moves insert a copy of the item at its new place and remove the original.
     void MoveUp() {
         shell::Trap([this] {
-            const int i = List1_->ListIndex();
+            const int i = lines_->ListIndex();
             if (i <= 0) return;
-            List1_->AddItem(List1_->List(i), i - 1);
-            List1_->RemoveItem(i + 1);
-            List1_->SetListIndex(i - 1);
+            lines_->AddItem(lines_->List(i), i - 1);
+            lines_->RemoveItem(i + 1);
+            lines_->SetListIndex(i - 1);
         });
     }
 
     void MoveDown() {
         shell::Trap([this] {
-            const int i = List1_->ListIndex();
-            if (i < 0 || i >= List1_->ListCount() - 1) return;
-            List1_->AddItem(List1_->List(i), i + 2);
-            List1_->RemoveItem(i);
-            List1_->SetListIndex(i + 1);
+            const int i = lines_->ListIndex();
+            if (i < 0 || i >= lines_->ListCount() - 1) return;
+            lines_->AddItem(lines_->List(i), i + 2);
+            lines_->RemoveItem(i);
+            lines_->SetListIndex(i + 1);
         });
     }
 
     // The question comes first; a list keeps at least one item.
     void Delete() {
         shell::Trap([this] {
-            const int i = List1_->ListIndex();
+            const int i = lines_->ListIndex();
             if (i < 0) return;
             if (!Confirmed(QStringLiteral("真的要删除资源文件吗？"), QStringLiteral("确认删除"))) return;
-            if (List1_->ListCount() == 1) {
+            if (lines_->ListCount() == 1) {
                 CurrentDialogs().MessageBox(QStringLiteral("资源文件必须保留一个配置文件！"), QStringLiteral("警告"),
                                             kStyleOk | kIconExclamation);
                 return;
             }
-            List1_->RemoveItem(i);
+            lines_->RemoveItem(i);
         });
     }
 
@@ -215,9 +212,9 @@ private:
             if (answer.isEmpty()) return;
             const char32_t wanted = FirstCharacter(answer);
             bool found = false;
-            for (int i = 0; i < List1_->ListCount(); ++i) {
-                if (LastCharacter(List1_->List(i)) != wanted) continue;
-                List1_->SetListIndex(i);
+            for (int i = 0; i < lines_->ListCount(); ++i) {
+                if (LastCharacter(lines_->List(i)) != wanted) continue;
+                lines_->SetListIndex(i);
                 found = true;
             }
             if (!found) CurrentDialogs().MessageBox(kNotFound, QStringLiteral("查询"), kStyleOk);
@@ -226,11 +223,11 @@ private:
 
     void SaveList() {
         shell::Trap([this] {
-            if (List1_->ListCount() == 0) return;
+            if (lines_->ListCount() == 0) return;
             if (!Confirmed(QStringLiteral("确定要保存吗？"), QStringLiteral("确认保存"))) return;
             QStringList items;
-            for (int i = 0; i < List1_->ListCount(); ++i) items << List1_->List(i);
-            WriteListLines(ConfigFile(CurrentListFile_), items);
+            for (int i = 0; i < lines_->ListCount(); ++i) items << lines_->List(i);
+            WriteListLines(ConfigFile(currentListFile_), items);
             CurrentDialogs().MessageBox(kSaved, kSavedTitle, kStyleOk | kIconInformation);
         });
     }
@@ -240,12 +237,12 @@ private:
     void RestoreDefault() {
         shell::Trap([this] {
             if (!Confirmed(QStringLiteral("确认恢复默认配置？"), QStringLiteral("确认恢复"))) return;
-            const Grade* grade = GradeTable::ByDisplayName(Combo1_->Text());
+            const Grade* grade = GradeTable::ByDisplayName(grades_->Text());
             if (!grade) return;
             // A failed restore keeps both the file and the list on screen as they were.
             RestoreDefaultList(*grade);
-            List1_->Clear();
-            CurrentListFile_ = QString::fromLatin1(grade->listFileName);
+            lines_->Clear();
+            currentListFile_ = QString::fromLatin1(grade->listFileName);
             LoadList();
         });
     }
@@ -262,13 +259,13 @@ private:
     void LoadNameAndPhoto() {
         shell::Trap([this] {
             const fs::path nameFile = ConfigFile(QStringLiteral("name.ini"));
-            if (fileattr::IsOrdinaryFile(nameFile)) Text1_->SetText(text::ReadFirstField(nameFile));
+            if (fileattr::IsOrdinaryFile(nameFile)) nameBox_->SetText(text::ReadFirstField(nameFile));
             const fs::path photoFile = ConfigFile(QStringLiteral("photo.ini"));
-            if (fileattr::IsOrdinaryFile(photoFile)) Text2_->SetText(text::ReadFirstField(photoFile));
+            if (fileattr::IsOrdinaryFile(photoFile)) photoBox_->SetText(text::ReadFirstField(photoFile));
         });
     }
 
-    void SaveName() { SaveField(ConfigFile(QStringLiteral("name.ini")), Text1_->Text(), QStringLiteral("宝贝名字")); }
+    void SaveName() { SaveField(ConfigFile(QStringLiteral("name.ini")), nameBox_->Text(), QStringLiteral("宝贝名字")); }
 
     // The dialog keeps the name chosen last; a cancel hands that back, empty on the first use.
     void ChoosePhoto() {
@@ -277,11 +274,11 @@ private:
             CD1_.Filter = QStringLiteral("图片文件(*.jpg)|*.jpg|");
             CD1_.Flags = 4;
             CD1_.ShowOpen();
-            Text2_->SetText(CD1_.FileName);
+            photoBox_->SetText(CD1_.FileName);
         });
     }
 
-    void SavePhoto() { SaveField(ConfigFile(QStringLiteral("photo.ini")), Text2_->Text(), QStringLiteral("大头贴的文件路径")); }
+    void SavePhoto() { SaveField(ConfigFile(QStringLiteral("photo.ini")), photoBox_->Text(), QStringLiteral("大头贴的文件路径")); }
 
     // An empty box saves nothing; a value the file cannot give back as it stands is refused.
     void SaveField(const fs::path& file, const QString& value, const QString& what) {
@@ -301,14 +298,14 @@ private:
         });
     }
 
-    QLabel* Image1_;
-    shell::ComboBox* Combo1_;
-    shell::ListBox* List1_;
-    shell::TextBox* Text1_;
-    shell::TextBox* Text2_;
+    QLabel* banner_;
+    shell::ComboBox* grades_;
+    shell::ListBox* lines_;
+    shell::TextBox* nameBox_;
+    shell::TextBox* photoBox_;
     shell::CommonDialog CD1_;
     // The bare name of the list being edited, "qmt01.ini"; empty before a grade is chosen.
-    QString CurrentListFile_;
+    QString currentListFile_;
 };
 
 }  // namespace

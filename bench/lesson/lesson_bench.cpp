@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
     // Real clicks on grade 1's first ten entries in turn, each followed by painting the movie.
     auto& w = dynamic_cast<lesson::LessonWindow&>(shell::ShowWindow(QStringLiteral("Shz01")));
     QCoreApplication::processEvents();
-    QListWidget& list = w.List3();
+    QListWidget& list = w.characters();
     std::vector<double> clicks;
     for (int run = 0; run < 300; ++run) {
         const int row = 1 + run % 9;
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
-        w.SWF().repaint();
+        w.movie().repaint();
         clicks.push_back(clock.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
     }
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         packRounds.push_back(clock.nsecsElapsed() / 1e6);
         fs::rename(movie, kept);
         clock.restart();
-        w.SWF().SetMovie(QString::fromStdString(kept.string()));
-        w.SWF().repaint();
+        w.movie().SetMovie(QString::fromStdString(kept.string()));
+        w.movie().repaint();
         playerLoads.push_back(clock.nsecsElapsed() / 1e6);
     }
     shell::UnloadWindow(QStringLiteral("Shz01"));

@@ -22,7 +22,7 @@ from harness import Session  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
-# Image1 (the banner, 960, 0, 7500 × 1125 twips) down to the first grade picture (840, 1320,
+# The banner (960, 0, 7500 × 1125 twips) down to the first grade picture (840, 1320,
 # 1575 × 1200): static art, drawn only once the panel is painted and skinned.
 CROP = "%dx%d+%d+%d" % (500, 168, LEFT + 56, TOP)
 

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const long rssStart = ResidentKiB();
     const int filesStart = OpenFiles();
     auto& window = dynamic_cast<lesson::LessonWindow&>(shell::ShowWindow(name));
-    shell::ListBox& list = window.List3();
+    shell::ListBox& list = window.characters();
     const int entries = list.ListCount();
     if (entries == 0) {
         for (const auto& box : shown.shown()) std::fprintf(stderr, "%s\n", qPrintable(box.text));

@@ -25,6 +25,8 @@ const VOICES = [
   ['SZ', 102, ['下一字']],
   ['SZ', 103, ['查询']],
   ['SZ', 104, ['返回']],
+  // The cheer when a character is written stroke by stroke in the right order.
+  ['SZ', 105, ['真棒']],
 ];
 
 function reading(words) {

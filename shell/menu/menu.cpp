@@ -23,6 +23,7 @@ namespace {
 using shell::Twips;
 
 struct MenuButton {
+    const char* name;  // the button's object name; its picture's is the same with "Picture"
     const char* caption;
     Twips button;
     Twips picture;
@@ -32,18 +33,18 @@ struct MenuButton {
 };
 
 // Grades 1 to 3 on the left, 4 to 6 in the middle, settings, about and exit on the right,
-// each picture above its button. There is no Command9.
+// each picture above its button.
 const std::array<MenuButton, 9>& Buttons() {
     static const std::array<MenuButton, 9> buttons{{
-        {"一年级识字", {1080, 3000, 1050, 375}, {840, 1320, 1575, 1200}, art::kGradeAnimation, 101, "Shz01"},
-        {"二年级识字", {1080, 5640, 1050, 375}, {840, 3960, 1575, 1200}, art::kGradeAnimation, 102, "Shz02"},
-        {"三年级识字", {1080, 8160, 1050, 375}, {840, 6600, 1575, 1200}, art::kGradeAnimation, 103, "Shz03"},
-        {"四年级识字", {4200, 3000, 1050, 375}, {3960, 1320, 1575, 1200}, art::kGradeAnimation, 104, "Shz04"},
-        {"五年级识字", {4200, 5640, 1050, 375}, {3960, 3960, 1575, 1200}, art::kGradeAnimation, 105, "Shz05"},
-        {"六年级识字", {4200, 8160, 1050, 375}, {3960, 6600, 1575, 1200}, art::kGradeAnimation, 106, "Shz06"},
-        {"设置软件", {7320, 3000, 1050, 375}, {6960, 960, 1920, 1920}, art::kSettingsAnimation, 107, "Setting"},
-        {"关于软件", {7320, 5640, 1050, 375}, {7200, 3720, 1320, 1710}, art::kAboutAnimation, 108, "About"},
-        {"退出软件", {7320, 8160, 1050, 375}, {6960, 6240, 1815, 1815}, art::kExitAnimation, 109, nullptr},
+        {"grade1", "一年级识字", {1080, 3000, 1050, 375}, {840, 1320, 1575, 1200}, art::kGradeAnimation, 101, "Shz01"},
+        {"grade2", "二年级识字", {1080, 5640, 1050, 375}, {840, 3960, 1575, 1200}, art::kGradeAnimation, 102, "Shz02"},
+        {"grade3", "三年级识字", {1080, 8160, 1050, 375}, {840, 6600, 1575, 1200}, art::kGradeAnimation, 103, "Shz03"},
+        {"grade4", "四年级识字", {4200, 3000, 1050, 375}, {3960, 1320, 1575, 1200}, art::kGradeAnimation, 104, "Shz04"},
+        {"grade5", "五年级识字", {4200, 5640, 1050, 375}, {3960, 3960, 1575, 1200}, art::kGradeAnimation, 105, "Shz05"},
+        {"grade6", "六年级识字", {4200, 8160, 1050, 375}, {3960, 6600, 1575, 1200}, art::kGradeAnimation, 106, "Shz06"},
+        {"settings", "设置软件", {7320, 3000, 1050, 375}, {6960, 960, 1920, 1920}, art::kSettingsAnimation, 107, "Setting"},
+        {"about", "关于软件", {7320, 5640, 1050, 375}, {7200, 3720, 1320, 1710}, art::kAboutAnimation, 108, "About"},
+        {"exit", "退出软件", {7320, 8160, 1050, 375}, {6960, 6240, 1815, 1815}, art::kExitAnimation, 109, nullptr},
     }};
     return buttons;
 }
@@ -52,35 +53,33 @@ class Word : public shell::Window {
 public:
     Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), QImage(QString::fromLatin1(art::kMenuBackground))) {
         QWidget& pic = Pic();
-        Image1_ = new QLabel(&pic);
-        Image1_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
-        Image1_->setObjectName(QStringLiteral("Image1"));
-        shell::Place(*Image1_, {960, 0, 7500, 1125});
+        banner_ = new QLabel(&pic);
+        banner_->setPixmap(QPixmap(QString::fromLatin1(art::kTitleBanner)));
+        shell::Place(*banner_, {960, 0, 7500, 1125});
 
-        Picture1_ = new QLabel(&pic);
-        Picture1_->setObjectName(QStringLiteral("Picture1"));
-        Picture1_->setPixmap(QPixmap(QString::fromLatin1(art::kMenuSidePicture)));
-        shell::Place(*Picture1_, {9000, 0, 3000, 9000});
-        ad_ = std::make_unique<shell::AdPanel>(*Picture1_);
+        sidePicture_ = new QLabel(&pic);
+        sidePicture_->setPixmap(QPixmap(QString::fromLatin1(art::kMenuSidePicture)));
+        shell::Place(*sidePicture_, {9000, 0, 3000, 9000});
+        ad_ = std::make_unique<shell::AdPanel>(*sidePicture_);
 
         // The focus box lies on the window itself, under the panel on a small screen and in the
         // margin beside it on a wide one; it is never seen.
-        Text1_ = new shell::FocusBox(this);
-        Text1_->setObjectName(QStringLiteral("Text1"));
-        shell::Place(*Text1_, {6240, 3960, 615, 270});
+        focusBox_ = new shell::FocusBox(this);
+        focusBox_->setObjectName(QStringLiteral("focusBox"));
+        shell::Place(*focusBox_, {6240, 3960, 615, 270});
         Pic().raise();
 
-        std::vector<QWidget*> focusOrder{Text1_, &Pic()};
+        std::vector<QWidget*> focusOrder{focusBox_, &Pic()};
         for (std::size_t i = 0; i < Buttons().size(); ++i) {
             const MenuButton& spec = Buttons()[i];
             auto* picture = new shell::AnimatedPicture(&pic);
-            picture->setObjectName(QStringLiteral("AniGIF%1").arg(i < 8 ? i + 1 : 10));
+            picture->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Picture"));
             picture->SetFile(QString::fromLatin1(spec.animation));
             picture->setScaledContents(true);
             shell::Place(*picture, spec.picture);
 
             auto* button = new shell::Button(&pic, QString::fromUtf8(spec.caption));
-            button->setObjectName(QStringLiteral("Command%1").arg(i < 8 ? i + 1 : 10));
+            button->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Button"));
             button->setCursor(shell::HandCursor());
             shell::Place(*button, spec.button);
             button->onGotFocus = [picture, id = spec.voiceId] {
@@ -88,7 +87,7 @@ public:
                 sound::PlayVoice(id, "MAIN");
             };
             button->onMouseMove = [this, button, picture](int, double x, double y) {
-                shell::HoverMove(*button, *Text1_, picture, x, y);
+                shell::HoverMove(*button, *focusBox_, picture, x, y);
             };
             button->onClick = [this, opens = spec.opens] { Open(opens); };
             focusOrder.push_back(button);
@@ -124,9 +123,9 @@ private:
         shell::UnloadWindow(QStringLiteral("Word"));
     }
 
-    QLabel* Image1_;
-    QLabel* Picture1_;
-    shell::TextBox* Text1_;
+    QLabel* banner_;
+    QLabel* sidePicture_;
+    shell::TextBox* focusBox_;
     std::unique_ptr<shell::AdPanel> ad_;
 };
 

@@ -190,7 +190,22 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& 
 
 void PictureBox::Cls() {
     if (!drawing_.isNull()) drawing_.fill(Qt::transparent);
+    overlay_ = QImage();
     update();
+}
+
+void PictureBox::SetOverlay(const QImage& overlay) {
+    overlay_ = overlay;
+    update();
+}
+
+QImage PictureBox::ShownImage() const {
+    QImage image = Image();
+    if (!overlay_.isNull() && !image.isNull()) {
+        QPainter p(&image);
+        p.drawImage(0, 0, overlay_);
+    }
+    return image;
 }
 
 QImage PictureBox::Image() const {
@@ -239,6 +254,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), back_);
     if (!picture_.isNull()) p.drawImage(pictureAt_ + QPoint(b, b), picture_);
     if (!drawing_.isNull()) p.drawImage(b, b, drawing_);
+    if (!overlay_.isNull()) p.drawImage(b, b, overlay_);
     if (border_) {
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::NoBrush);

@@ -43,10 +43,15 @@ public:
     void SetDrawWidth(int pixels) { drawWidth_ = pixels < 1 ? 1 : pixels; }
     int DrawWidth() const { return drawWidth_; }
     void Line(double x1, double y1, double x2, double y2, const QColor& colour);
-    // Erases what was drawn; the picture stays.
+    // Erases what was drawn and the overlay; the picture stays.
     void Cls();
     // The picture with the lines drawn over it, the size of the inside of the box.
     QImage Image() const;
+    // Marks shown over the lines (drawn from the inner top-left corner) that are not part of the
+    // kept image: Image() and SavePicture() leave them out. A null image shows none.
+    void SetOverlay(const QImage& overlay);
+    // Image() with the overlay: what the box shows inside its border.
+    QImage ShownImage() const;
     // Writes Image() as a Windows bitmap file; Failure when it cannot be written.
     void SavePicture(const std::filesystem::path& file) const;
 
@@ -78,6 +83,7 @@ private:
     mutable QPoint pictureAt_;  // from the inner top-left corner
     mutable QSize arrangedFor_;
     QImage drawing_;  // transparent layer of lines, the size of the inside
+    QImage overlay_;
     QColor back_ = Qt::white;
     bool autoSize_ = true;
     bool fit_ = false;

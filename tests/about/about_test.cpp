@@ -56,7 +56,7 @@ protected:
     // The way a child gets there: the menu, then its "关于软件" button. The clock starts anew.
     About& OpenFromMenu() {
         if (!LoadedWindow(QStringLiteral("Word"))) shell::ShowWindow(QStringLiteral("Word"));
-        auto* button = LoadedWindow(QStringLiteral("Word"))->findChild<shell::Button*>(QStringLiteral("Command8"));
+        auto* button = LoadedWindow(QStringLiteral("Word"))->findChild<shell::Button*>(QStringLiteral("aboutButton"));
         EXPECT_EQ(button->text(), QStringLiteral("关于软件"));
         button->click();
         EXPECT_EQ(LoadedWindow(QStringLiteral("Word")), nullptr);
@@ -72,18 +72,18 @@ protected:
     void Run(double seconds) {
         const long end = now_ + std::lround(seconds * 1000);
         while (About* w = about()) {
-            const long start = w->Timer2().Enabled() ? lastStart_ + w->Timer2().Interval() : LONG_MAX;
-            const long poll = w->Timer1().Enabled() ? lastPoll_ + w->Timer1().Interval() : LONG_MAX;
+            const long start = w->startTimer().Enabled() ? lastStart_ + w->startTimer().Interval() : LONG_MAX;
+            const long poll = w->musicPoll().Enabled() ? lastPoll_ + w->musicPoll().Interval() : LONG_MAX;
             const long next = std::min(start, poll);
             if (next > end) break;
             AdvanceTo(next);
             if (next == start) {
                 lastStart_ = next;
-                w->Timer2().onTimer();
+                w->startTimer().onTimer();
             }
             if (next == poll) {
                 lastPoll_ = next;
-                w->Timer1().onTimer();
+                w->musicPoll().onTimer();
             }
         }
         AdvanceTo(end);
@@ -135,32 +135,32 @@ TEST_F(AboutTest, ControlsTextsAndPlaces) {
         QRect pixels;  // inside the panel's one-pixel border
     };
     const Place places[] = {
-        {&w.Image1(), {161, 1, 500, 75}},     {&w.Label7(), {97, 105, 617, 159}},
-        {&w.Label1(), {97, 297, 617, 125}},   {&w.Command1(), {713, 449, 70, 25}},
+        {&w.banner(), {161, 1, 500, 75}},     {&w.description(), {97, 105, 617, 159}},
+        {&w.maker(), {97, 297, 617, 125}},   {&w.returnButton(), {713, 449, 70, 25}},
         {&w.backmid(), {1, 1, 6, 12}},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.control->objectName().toStdString());
         EXPECT_EQ(p.control->geometry(), p.pixels);
     }
-    EXPECT_EQ(w.Image1().pixmap().size(), QSize(500, 75));
-    // Label6 grows to its one line from its place at 120, 8760 twips.
-    EXPECT_EQ(w.Label6().pos(), QPoint(9, 585));
-    EXPECT_GE(w.Label6().width(), 570);
-    EXPECT_LE(w.Label6().geometry().bottom(), 601);
-    EXPECT_FALSE(w.Label6().wordWrap());
-    EXPECT_TRUE(w.Label6().Caption().contains(QStringLiteral("Kiwaro")));
-    EXPECT_TRUE(w.Label6().Caption().contains(QStringLiteral("1.0")));
+    EXPECT_EQ(w.banner().pixmap().size(), QSize(500, 75));
+    // The notice grows to its one line from its place at 120, 8760 twips.
+    EXPECT_EQ(w.notice().pos(), QPoint(9, 585));
+    EXPECT_GE(w.notice().width(), 570);
+    EXPECT_LE(w.notice().geometry().bottom(), 601);
+    EXPECT_FALSE(w.notice().wordWrap());
+    EXPECT_TRUE(w.notice().Caption().contains(QStringLiteral("Kiwaro")));
+    EXPECT_TRUE(w.notice().Caption().contains(QStringLiteral("1.0")));
 
-    EXPECT_EQ(w.Label7().Caption(),
+    EXPECT_EQ(w.description().Caption(),
               QStringLiteral("   《Kiwaro》是一款完全免费，操作简单，内容丰富的专业级的多媒体识字软件。2500个动画语音汉字，"
                              "涵盖了小学课本全部汉字。按照人教版教学大纲分成1-6个等级，分别对应1-6年级的小学生，学龄前的孩子可"
                              "以学习一年级的所有汉字。软件具有练写汉字、组词、查询汉字、调整汉字出现的先后顺序、删除汉字等功能。"
                              "人性化的设置，可以自定义宝贝的名字和大头贴使之出现在软件中。使用本软件可以大大地提高孩子的识字速度"
                              "和书写能力,是所有需要学习汉字人士的好帮手。"));
-    EXPECT_TRUE(w.Label1().Caption().startsWith(QStringLiteral("   Kiwaro")));
-    EXPECT_TRUE(w.Label1().Caption().contains(QStringLiteral("免费")));
-    for (shell::Label* paragraph : {&w.Label7(), &w.Label1()}) {
+    EXPECT_TRUE(w.maker().Caption().startsWith(QStringLiteral("   Kiwaro")));
+    EXPECT_TRUE(w.maker().Caption().contains(QStringLiteral("免费")));
+    for (shell::Label* paragraph : {&w.description(), &w.maker()}) {
         SCOPED_TRACE(paragraph->objectName().toStdString());
         EXPECT_EQ(paragraph->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_EQ(paragraph->font().family(), QStringLiteral("楷体_GB2312"));
@@ -173,20 +173,20 @@ TEST_F(AboutTest, ControlsTextsAndPlaces) {
         EXPECT_LE(paragraph->heightForWidth(paragraph->width()), paragraph->height());
     }
 
-    EXPECT_EQ(w.Command1().text(), QStringLiteral("返回主界面"));
-    EXPECT_EQ(w.Command1().cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(w.Command1().cursor().hotSpot(), QPoint(6, 2));
+    EXPECT_EQ(w.returnButton().text(), QStringLiteral("返回主界面"));
+    EXPECT_EQ(w.returnButton().cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(w.returnButton().cursor().hotSpot(), QPoint(6, 2));
     EXPECT_TRUE(w.backmid().isHidden());
     EXPECT_EQ(w.backmid().Caption(), QString());
     EXPECT_EQ(w.StartTicks(), 0);
-    EXPECT_TRUE(w.Timer1().Enabled());
-    EXPECT_EQ(w.Timer1().Interval(), 2000);
-    EXPECT_TRUE(w.Timer2().Enabled());
-    EXPECT_EQ(w.Timer2().Interval(), 1000);
+    EXPECT_TRUE(w.musicPoll().Enabled());
+    EXPECT_EQ(w.musicPoll().Interval(), 2000);
+    EXPECT_TRUE(w.startTimer().Enabled());
+    EXPECT_EQ(w.startTimer().Interval(), 1000);
 
     // The button neither speaks nor takes the focus under the mouse.
-    w.Command1().setFocus(Qt::OtherFocusReason);
-    EXPECT_FALSE(w.Command1().onMouseMove);
+    w.returnButton().setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(w.returnButton().onMouseMove);
     EXPECT_EQ(PeakOfNext(0.3), 0.0f);
 }
 
@@ -203,18 +203,18 @@ TEST_F(AboutTest, LeavingWithinTwoSecondsWritesNoFileAndPlaysNothing) {
         About& w = OpenFromMenu();
         Run(1.9);  // the first start tick and no poll yet
         EXPECT_EQ(w.backmid().Caption(), QStringLiteral("0"));
-        EXPECT_TRUE(w.Timer2().Enabled());
+        EXPECT_TRUE(w.startTimer().Enabled());
         const QPointer<About> leaving(&w);
         if (c.returnButton) {
-            w.Command1().click();
+            w.returnButton().click();
         } else {
             w.close();
         }
         EXPECT_EQ(about(), nullptr);
         // Until the object goes, its timers stand still: no late tick can start the music.
         ASSERT_FALSE(leaving.isNull());
-        EXPECT_FALSE(leaving->Timer1().Enabled());
-        EXPECT_FALSE(leaving->Timer2().Enabled());
+        EXPECT_FALSE(leaving->musicPoll().Enabled());
+        EXPECT_FALSE(leaving->startTimer().Enabled());
         EXPECT_EQ(LoadedWindow(QStringLiteral("Word")) != nullptr, c.returnButton);
         EXPECT_EQ(programEnds_, c.programEnds);
         EXPECT_FALSE(fs::exists(MusicFile()));
@@ -231,7 +231,7 @@ TEST_F(AboutTest, TheMusicStartsOnTheSecondStartTick) {
     Run(1.0);
     EXPECT_EQ(w.backmid().Caption(), QStringLiteral("0"));
     EXPECT_EQ(w.StartTicks(), 1);
-    EXPECT_TRUE(w.Timer2().Enabled());
+    EXPECT_TRUE(w.startTimer().Enabled());
     Run(0.999);
     EXPECT_FALSE(fs::exists(MusicFile()));
     EXPECT_EQ(w.Music().MusicPath(), "");
@@ -240,8 +240,8 @@ TEST_F(AboutTest, TheMusicStartsOnTheSecondStartTick) {
     Run(0.001);  // 2 seconds: the second start tick, and the first poll after it
     EXPECT_EQ(w.backmid().Caption(), QStringLiteral("1"));
     EXPECT_EQ(w.StartTicks(), 2);
-    EXPECT_FALSE(w.Timer2().Enabled());
-    EXPECT_TRUE(w.Timer1().Enabled());
+    EXPECT_FALSE(w.startTimer().Enabled());
+    EXPECT_TRUE(w.musicPoll().Enabled());
     EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
     EXPECT_TRUE(fileattr::IsHidden(MusicFile()));
     EXPECT_EQ(w.Music().MusicPath(), MusicFile().string());
@@ -278,7 +278,7 @@ TEST_F(AboutTest, AFinishedTuneIsRestartedByThePollWithTheFileWrittenAgain) {
     EXPECT_EQ(ReadBytes(MusicFile()), testing::ResourceBytes("MID", about::kAboutTuneId));
     EXPECT_TRUE(fileattr::IsHidden(MusicFile()));
     EXPECT_GT(PeakOfNext(1.0), 0.01f);
-    EXPECT_TRUE(w.Timer1().Enabled());
+    EXPECT_TRUE(w.musicPoll().Enabled());
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 
@@ -301,7 +301,7 @@ TEST_F(AboutTest, AFailedWriteWithNoEarlierFileLeavesTheWindowSilent) {
     About& w = OpenFromMenu();  // the tune is written at the second start tick, after the skin
     BreakMusicFile();
     Run(2.0);
-    EXPECT_FALSE(w.Timer2().Enabled());
+    EXPECT_FALSE(w.startTimer().Enabled());
     EXPECT_FALSE(fs::exists(MusicFile()));
     EXPECT_EQ(w.Music().MusicPath(), "") << "the music was started without a file";
     Run(6.0);
@@ -315,7 +315,7 @@ TEST_F(AboutTest, OpeningTheWindowASecondTimeWaitsAgain) {
     About& first = OpenFromMenu();
     Run(3.0);
     ASSERT_EQ(MusicMode(), "playing");
-    first.Command1().click();
+    first.returnButton().click();
     EXPECT_EQ(MusicMode(), "");  // closed at the unload
     EXPECT_EQ(PeakOfNext(1.0), 0.0f);
     // The file is left in place, hidden; another tune in it shows when it is written again.
@@ -326,7 +326,7 @@ TEST_F(AboutTest, OpeningTheWindowASecondTimeWaitsAgain) {
     About& second = OpenFromMenu();
     EXPECT_EQ(second.StartTicks(), 0);
     EXPECT_EQ(second.backmid().Caption(), QString());
-    EXPECT_TRUE(second.Timer2().Enabled());
+    EXPECT_TRUE(second.startTimer().Enabled());
     EXPECT_EQ(second.Music().MusicPath(), "");
     Run(1.999);
     EXPECT_EQ(ReadBytes(MusicFile()), other);
@@ -344,8 +344,8 @@ TEST_F(AboutTest, ASkinThatCannotBeRepairedIsReportedAndTheMusicStillStarts) {
     About& w = *about();
     ASSERT_EQ(ErrorBoxes(), 1);
     EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
-    EXPECT_TRUE(w.Timer1().Enabled());
-    EXPECT_TRUE(w.Timer2().Enabled());
+    EXPECT_TRUE(w.musicPoll().Enabled());
+    EXPECT_TRUE(w.startTimer().Enabled());
     Run(2.0);
     EXPECT_EQ(MusicMode(), "playing");
     EXPECT_EQ(ErrorBoxes(), 1);

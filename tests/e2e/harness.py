@@ -18,19 +18,39 @@ Use it as a context manager:
         s.screenshot("/tmp/shot.png")
         status = s.wait_exit(10)
 """
+import array
 import hashlib
+import math
 import mmap
+import operator
 import os
 import shutil
 import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 
 
 class HarnessError(RuntimeError):
     pass
+
+
+def install_program(build, prefix):
+    """Installs the build's application folder into `prefix`/app, its packs registered in a
+    registry of its own; gives the folder and the environment that names that registry."""
+    app = os.path.join(prefix, "app")
+    env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
+    subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
+                   stdout=subprocess.DEVNULL, timeout=240)
+    return app, env
+
+
+# What a Sink records: frames a second, s16le stereo (four bytes a frame).
+RATE = 44100
+LOUD = 1500   # a peak above this is something played
+QUIET = 300   # a peak below this is silence
 
 
 def screen_size():
@@ -91,6 +111,7 @@ class Session:
         self._wm = None
         self.program = None
         self._clipboards = []
+        self._window_seen = 0.0
         self._logdir = tempfile.mkdtemp(prefix="kiwaro-e2e-")
 
     # ---- lifetime
@@ -184,8 +205,13 @@ class Session:
         done = subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True, timeout=timeout)
         return done.stdout.decode().strip()
 
-    def wait_for_window(self, name, timeout=None):
-        """The id of a visible window whose title holds `name`, once there is one."""
+    # A window of the program ignores presses for the desktop's double-click interval (400 ms)
+    # after it shows; a person's first click comes later than that, and so does ours.
+    FRESH_WINDOW = 0.6
+
+    def wait_for_window(self, name, timeout=None, fresh=True):
+        """The id of a visible window whose title holds `name`, once there is one. With `fresh`,
+        the next click waits out the press guard of a window just shown."""
         deadline = time.monotonic() + (timeout or self.timeout)
         while time.monotonic() < deadline:
             if self.program is not None and self.program.poll() is not None:
@@ -194,6 +220,8 @@ class Session:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env(),
                                    capture_output=True, timeout=10).stdout.decode().split()
             if found:
+                if fresh:
+                    self._window_seen = time.monotonic()
                 return found[0]
             time.sleep(0.1)
         raise HarnessError("no window named %r within the time" % name)
@@ -216,6 +244,9 @@ class Session:
             self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, button=1):
+        wait = self._window_seen + self.FRESH_WINDOW - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
         self.xdotool("click", button)
 
     def type(self, text):
@@ -319,7 +350,7 @@ class Session:
     def click_box_button(self, title, index=0, count=None, timeout=15):
         """Clicks, with the real pointer, button `index` (left to right) of the box titled `title`,
         and waits for the box to close. `count`: how many buttons the box must show."""
-        window = self.wait_for_window(title, timeout=timeout)
+        window = self.wait_for_window(title, timeout=timeout, fresh=False)  # boxes have no press guard
         deadline = time.monotonic() + timeout
         buttons = []
         while time.monotonic() < deadline:
@@ -340,3 +371,132 @@ class Session:
         subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path
+
+
+class Sink:
+    """A private PulseAudio server with a null sink; its monitor is recorded for the whole run,
+    so the recording's length is its clock."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        runtime = os.path.join(folder, "pulse")
+        os.makedirs(runtime)
+        socket = os.path.join(runtime, "native")
+        self.env = {"PULSE_RUNTIME_PATH": runtime, "PULSE_STATE_PATH": runtime, "PULSE_SERVER": "unix:" + socket,
+                    "HOME": folder}
+        env = dict(os.environ, **self.env)
+        self.server = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
+             "--load=module-null-sink sink_name=kiwaro rate=%d" % RATE,
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+             "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(socket):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                raise HarnessError("pulseaudio did not come up")
+            time.sleep(0.05)
+        self.parec = subprocess.Popen(["parec", "--device=kiwaro.monitor", "--raw", "--format=s16le",
+                                       "--rate=%d" % RATE, "--channels=2", "--latency-msec=10"],
+                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.lock = threading.Lock()
+        self.data = bytearray()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        deadline = time.monotonic() + 10
+        while self.frames() < RATE // 10:
+            if time.monotonic() > deadline:
+                raise HarnessError("the sink's monitor records nothing")
+            time.sleep(0.05)
+
+    def _read(self):
+        while True:
+            block = self.parec.stdout.read1(16384)
+            if not block:
+                return
+            with self.lock:
+                self.data += block
+
+    def frames(self):
+        with self.lock:
+            return len(self.data) // 4
+
+    def peak(self, start, end=None):
+        """The loudest sample from frame `start` to `end` (now when None)."""
+        with self.lock:
+            chunk = bytes(self.data[4 * start:4 * end if end is not None else len(self.data) // 4 * 4])
+        samples = array.array("h", chunk)
+        return max((abs(v) for v in samples), default=0)
+
+    def longest_quiet(self, start, seconds):
+        """The longest run of silence, in seconds, in the `seconds` from frame `start` (waits for them)."""
+        block = RATE // 10
+        while self.frames() < start + int(seconds * RATE):
+            time.sleep(0.05)
+        longest = run = 0
+        for i in range(int(seconds * 10)):
+            run = run + 1 if self.peak(start + i * block, start + (i + 1) * block) < QUIET else 0
+            longest = max(longest, run)
+        return longest / 10
+
+    def likeness(self, wave, start, end):
+        """How closely a recording, a 16-bit mono RIFF WAVE file, sounds from frame `start` to `end`
+        (waits for them): the best normalised correlation of its loudest quarter second, both at
+        4000 samples a second. Near 1 when it was played there, alone; near 0 when it was not."""
+        while self.frames() < end:
+            time.sleep(0.05)
+        with open(wave, "rb") as f:
+            riff = f.read()
+        rate = struct.unpack_from("<I", riff, 24)[0]
+        at = riff.index(b"data") + 8
+        voice = array.array("h", riff[at:at + struct.unpack_from("<I", riff, at - 4)[0] // 2 * 2])
+        with self.lock:
+            chunk = array.array("h", bytes(self.data[4 * start:4 * end]))
+        heard = [(chunk[i] + chunk[i + 1]) / 2 for i in range(0, len(chunk) - 1, 2)]
+        low = 4000
+
+        def down(samples, from_rate):
+            """Linear interpolation to 4 kHz after averaging the samples that fall in one step."""
+            step = from_rate / low
+            out = []
+            for k in range(int(len(samples) / step) - 1):
+                a = int(k * step)
+                b = max(a + 1, int((k + 1) * step))
+                out.append(sum(samples[a:b]) / (b - a))
+            return out
+
+        voice, heard = down(voice, rate), down(heard, RATE)
+        width = low // 4
+        loudest = max(range(0, max(1, len(voice) - width), 40),
+                      key=lambda i: sum(v * v for v in voice[i:i + width]))
+        template = voice[loudest:loudest + width]
+        mean = sum(template) / len(template)
+        template = [v - mean for v in template]
+        norm = math.sqrt(sum(v * v for v in template)) or 1.0
+        best = 0.0
+        for lag in range(0, len(heard) - width):
+            window = heard[lag:lag + width]
+            m = sum(window) / width
+            energy = sum(v * v for v in window) - width * m * m
+            if energy <= 0:
+                continue
+            dot = sum(map(operator.mul, template, window))  # the template's mean is 0
+            best = max(best, dot / (norm * math.sqrt(energy)))
+        return best
+
+    def wait_heard(self, start, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.peak(start) > LOUD:
+                return
+            time.sleep(0.1)
+        raise HarnessError("%s was not heard within %ss (peak %d)" % (what, timeout, self.peak(start)))
+
+    def close(self):
+        for proc in (self.parec, self.server):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(5)

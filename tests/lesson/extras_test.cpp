@@ -62,9 +62,9 @@ TEST_F(ExtrasTest, TheNameFollowsTheFirstFieldRule) {
         if (c.file) WriteConfigFile("name.ini", *c.file);
         if (c.hidden) WriteBytes(app() / "config" / ".hidden", "name.ini\n");
         auto& w = Open(1);
-        EXPECT_EQ(w.Label3().Caption(), c.shown);
+        EXPECT_EQ(w.nameLabel().Caption(), c.shown);
         EXPECT_EQ(ErrorBoxes(), c.errorBoxes);
-        EXPECT_EQ(w.List3().ListIndex(), 0);
+        EXPECT_EQ(w.characters().ListIndex(), 0);
         shell::UnloadWindow(w.Name());
     }
 }
@@ -84,12 +84,12 @@ TEST_F(ExtrasTest, AMarkupNameIsShownAsPlainText) {
         WriteConfigFile("name.ini", name);
         auto& w = Open(1);
         EXPECT_EQ(ErrorBoxes(), 0);
-        EXPECT_EQ(w.Label3().Caption(), name);
-        EXPECT_EQ(w.Label3().textFormat(), Qt::PlainText);
+        EXPECT_EQ(w.nameLabel().Caption(), name);
+        EXPECT_EQ(w.nameLabel().textFormat(), Qt::PlainText);
         // Laid out as the characters themselves: one line of text, as wide as they are.
-        const QFontMetrics metrics(w.Label3().font());
-        EXPECT_LT(w.Label3().sizeHint().height(), 2 * metrics.height());
-        EXPECT_GE(w.Label3().sizeHint().width(), metrics.horizontalAdvance(name));
+        const QFontMetrics metrics(w.nameLabel().font());
+        EXPECT_LT(w.nameLabel().sizeHint().height(), 2 * metrics.height());
+        EXPECT_GE(w.nameLabel().sizeHint().width(), metrics.horizontalAdvance(name));
         shell::UnloadWindow(w.Name());
     }
 }
@@ -99,10 +99,10 @@ TEST_F(ExtrasTest, AnUnreadableNameFileShowsTheErrorBoxAndSkipsThePhoto) {
     WriteConfigFile("photo.ini", QString::fromStdString(MakePhoto("me.bmp", {100, 80}, "BMP").string()));
     auto& w = Open(1);
     EXPECT_EQ(ErrorBoxes(), 1);
-    EXPECT_EQ(w.Label3().Caption(), QString());
-    EXPECT_FALSE(Near(w.Picture1().Image().pixel(50, 40), Qt::red));  // still the placeholder
+    EXPECT_EQ(w.nameLabel().Caption(), QString());
+    EXPECT_FALSE(Near(w.photo().Image().pixel(50, 40), Qt::red));  // still the placeholder
     // Loading went on: the first movie and the music file are there.
-    EXPECT_EQ(w.List3().ListIndex(), 0);
+    EXPECT_EQ(w.characters().ListIndex(), 0);
     EXPECT_TRUE(w.FirstPlay());
 }
 
@@ -111,7 +111,7 @@ TEST_F(ExtrasTest, AnUnreadableNameFileShowsTheErrorBoxAndSkipsThePhoto) {
 TEST_F(ExtrasTest, APhotoIsScaledToFitItsFrameAndCentred) {
     const QImage placeholder = [&] {
         auto& w = Open(1);
-        QImage image = w.Picture1().Image();
+        QImage image = w.photo().Image();
         shell::UnloadWindow(w.Name());
         return image;
     }();
@@ -135,8 +135,8 @@ TEST_F(ExtrasTest, APhotoIsScaledToFitItsFrameAndCentred) {
         WriteConfigFile("photo.ini", QString::fromStdString(MakePhoto(c.file, c.size, c.format).string()));
         auto& w = Open(1);
         EXPECT_EQ(ErrorBoxes(), 0);
-        const QImage shown = w.Picture1().Image();
-        EXPECT_EQ(w.Picture1().size(), QSize(100, 80));
+        const QImage shown = w.photo().Image();
+        EXPECT_EQ(w.photo().size(), QSize(100, 80));
         const QRect r = c.shown;
         EXPECT_TRUE(Near(shown.pixel(r.left() + 1, r.top() + 1), Qt::blue));    // the photo's corner
         EXPECT_TRUE(Near(shown.pixel(r.center()), Qt::red));                     // its middle
@@ -166,7 +166,7 @@ TEST_F(ExtrasTest, APhonePhotoOf50MegapixelsShowsWhole) {
         dialogs().ClearLog();
         auto& w = Open(1);
         EXPECT_EQ(ErrorBoxes(), 0);
-        const QImage shown = w.Picture1().Image();
+        const QImage shown = w.photo().Image();
         // 98 × 73, two rows of the box's white above.
         EXPECT_EQ(QColor(shown.pixel(49, 0)), QColor(Qt::white));
         EXPECT_LT(qGray(shown.pixel(10, 39)), 40);   // the black left third
@@ -187,42 +187,42 @@ TEST_F(ExtrasTest, APhotoThatWasDeletedShowsTheErrorBoxAndTheRestOfTheWindow) {
     auto& w = Open(1);
     ASSERT_EQ(ErrorBoxes(), 1);
     EXPECT_TRUE(dialogs().shown().front().text.contains(QStringLiteral("gone.jpg")));
-    EXPECT_EQ(w.Label3().Caption(), QStringLiteral("小明"));
-    EXPECT_FALSE(Near(w.Picture1().Image().pixel(50, 40), Qt::red));
-    EXPECT_EQ(w.List3().ListCount(), 349);
-    EXPECT_EQ(w.List3().ListIndex(), 0);
+    EXPECT_EQ(w.nameLabel().Caption(), QStringLiteral("小明"));
+    EXPECT_FALSE(Near(w.photo().Image().pixel(50, 40), Qt::red));
+    EXPECT_EQ(w.characters().ListCount(), 349);
+    EXPECT_EQ(w.characters().ListIndex(), 0);
     EXPECT_FALSE(TempSwfLeft());
-    EXPECT_EQ(w.SWF().Movie(), QString::fromStdString((app() / "temp.swf").string()));
+    EXPECT_EQ(w.movie().Movie(), QString::fromStdString((app() / "temp.swf").string()));
 }
 
 TEST_F(ExtrasTest, TheMusicSwitchPausesResumesAndThePollRestartsAFinishedTune) {
     auto& w = Open(1);
     SilenceMovies(w);
     const auto click = [&](QWidget& target) { QTest::mouseClick(&target, Qt::LeftButton, {}, {5, 5}); };
-    EXPECT_EQ(w.Label4().Caption(), QStringLiteral("打开背景音乐"));
-    EXPECT_FALSE(w.Timer1().Enabled());
-    EXPECT_EQ(w.Timer1().Interval(), 10000);
+    EXPECT_EQ(w.musicLabel().Caption(), QStringLiteral("打开背景音乐"));
+    EXPECT_FALSE(w.musicPoll().Enabled());
+    EXPECT_EQ(w.musicPoll().Interval(), 10000);
 
-    click(w.Image7());
-    EXPECT_EQ(w.Label4().Caption(), QStringLiteral("关闭背景音乐"));
-    EXPECT_TRUE(w.Timer1().Enabled());
+    click(w.musicIcon());
+    EXPECT_EQ(w.musicLabel().Caption(), QStringLiteral("关闭背景音乐"));
+    EXPECT_TRUE(w.musicPoll().Enabled());
     EXPECT_FALSE(w.FirstPlay());
     EXPECT_EQ(MusicMode(), "playing");
     EXPECT_GT(Peak(Advance(2.0)), 0.0f);
 
-    click(w.Label4());  // the words do nothing
-    EXPECT_EQ(w.Label4().Caption(), QStringLiteral("关闭背景音乐"));
+    click(w.musicLabel());  // the words do nothing
+    EXPECT_EQ(w.musicLabel().Caption(), QStringLiteral("关闭背景音乐"));
     EXPECT_EQ(MusicMode(), "playing");
 
-    click(w.Image7());
-    EXPECT_EQ(w.Label4().Caption(), QStringLiteral("打开背景音乐"));
-    EXPECT_FALSE(w.Timer1().Enabled());
+    click(w.musicIcon());
+    EXPECT_EQ(w.musicLabel().Caption(), QStringLiteral("打开背景音乐"));
+    EXPECT_FALSE(w.musicPoll().Enabled());
     EXPECT_EQ(MusicMode(), "paused");
     EXPECT_EQ(Peak(Advance(3.0)), 0.0f);
 
     // On again: on from the paused place to the end.
-    click(w.Image7());
-    EXPECT_TRUE(w.Timer1().Enabled());
+    click(w.musicIcon());
+    EXPECT_TRUE(w.musicPoll().Enabled());
     EXPECT_EQ(MusicMode(), "playing");
     const auto playUntilStopped = [&] {
         double seconds = 0;
@@ -236,19 +236,19 @@ TEST_F(ExtrasTest, TheMusicSwitchPausesResumesAndThePollRestartsAFinishedTune) {
     ASSERT_EQ(MusicMode(), "stopped");
 
     // A tick while it plays leaves it; a tick after the end starts it from its beginning.
-    w.Timer1().onTimer();
+    w.musicPoll().onTimer();
     EXPECT_EQ(MusicMode(), "playing");
     const double whole = playUntilStopped();
     EXPECT_NEAR(rest + 2.0, whole, 0.5);
     EXPECT_GT(whole, rest + 1.0);
-    w.Timer1().onTimer();
+    w.musicPoll().onTimer();
     EXPECT_EQ(MusicMode(), "playing");
 
     // Leaving closes it; the next opening starts with the music off.
     shell::UnloadWindow(w.Name());
     EXPECT_EQ(MusicMode(), "");
     auto& again = Open(1);
-    EXPECT_EQ(again.Label4().Caption(), QStringLiteral("打开背景音乐"));
+    EXPECT_EQ(again.musicLabel().Caption(), QStringLiteral("打开背景音乐"));
     EXPECT_EQ(MusicMode(), "");
 }
 
@@ -257,8 +257,8 @@ TEST_F(ExtrasTest, AfterAFailedLoadTheSwitchOnlyResumesANeverStartedPlayer) {
     auto& w = Open(1);
     EXPECT_FALSE(w.FirstPlay());
     w.ToggleMusic();
-    EXPECT_EQ(w.Label4().Caption(), QStringLiteral("关闭背景音乐"));
-    EXPECT_TRUE(w.Timer1().Enabled());
+    EXPECT_EQ(w.musicLabel().Caption(), QStringLiteral("关闭背景音乐"));
+    EXPECT_TRUE(w.musicPoll().Enabled());
     EXPECT_EQ(MusicMode(), "");
     EXPECT_EQ(Peak(Advance(1.0)), 0.0f);
 }
@@ -267,7 +267,7 @@ TEST_F(ExtrasTest, HoverButtonsSpeakTheirVoices) {
     auto& w = Open(1);
     SilenceMovies(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    const std::pair<const char*, int> buttons[] = {{"Command2", 101}, {"Command3", 102}, {"Command1", 103}, {"Command5", 104}};
+    const std::pair<const char*, int> buttons[] = {{"previousButton", 101}, {"nextButton", 102}, {"lookUpButton", 103}, {"returnButton", 104}};
     for (const auto& [name, voice] : buttons) {
         SCOPED_TRACE(name);
         auto* button = w.findChild<QPushButton*>(name);
@@ -279,11 +279,11 @@ TEST_F(ExtrasTest, HoverButtonsSpeakTheirVoices) {
         EXPECT_GT(Peak(Advance(0.3)), 0.0f);
         // Off the button: the focus box takes the focus back.
         QTest::mouseMove(button, button->rect().bottomRight() + QPoint(20, 20));
-        EXPECT_EQ(w.focusWidget(), w.findChild<QWidget*>("Text1"));
+        EXPECT_EQ(w.focusWidget(), w.findChild<QWidget*>("focusBox"));
     }
     // "清 除" and "保 存" are silent.
     sound::StopVoice();
-    w.findChild<QPushButton*>("Command4")->setFocus();
+    w.findChild<QPushButton*>("clearButton")->setFocus();
     EXPECT_EQ(Peak(Advance(0.3)), 0.0f);
 }
 
@@ -292,7 +292,7 @@ TEST_F(ExtrasTest, OnlyGradeOnesReturnStopsTheVoice) {
         SCOPED_TRACE(grade);
         auto& w = Open(grade);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        auto* back = w.findChild<QPushButton*>("Command5");
+        auto* back = w.findChild<QPushButton*>("returnButton");
         back->setFocus(Qt::MouseFocusReason);
         Advance(0.1);
         QTest::mouseClick(back, Qt::LeftButton);

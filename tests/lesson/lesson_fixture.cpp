@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,8 @@ void RegisterOnce() {
     (void)done;
 }
 
+}  // namespace
+
 fs::path MovieFile(int grade, int id) {
     std::ifstream in(fs::path(KIWARO_MOVIES_MANIFESTS) / ("movies" + std::to_string(grade) + ".manifest"));
     std::string type, file;
@@ -54,8 +58,6 @@ fs::path MovieFile(int grade, int id) {
     }
     return {};
 }
-
-}  // namespace
 
 float Peak(const std::vector<float>& mix) {
     float peak = 0;
@@ -126,9 +128,20 @@ QImage LessonTest::MovieFrame(int grade, int id, QSize size) {
     return Frame(player);
 }
 
+void LessonTest::Send(QWidget& to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), to.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&to, &event);
+}
+
+void LessonTest::Drag(QWidget& to, Qt::MouseButton button, Qt::MouseButtons held, const std::vector<QPoint>& points) {
+    Send(to, QEvent::MouseButtonPress, points.front(), button, held);
+    for (std::size_t i = 1; i < points.size(); ++i) Send(to, QEvent::MouseMove, points[i], Qt::NoButton, held);
+    Send(to, QEvent::MouseButtonRelease, points.back(), button, held & ~button);
+}
+
 void LessonTest::SilenceMovies(lesson::LessonWindow& w) {
-    w.SWF().SetMovie(QString());
-    w.SWF2().SetMovie(QString());
+    w.movie().SetMovie(QString());
+    w.pinwheel().SetMovie(QString());
 }
 
 void LessonTest::DropUnloadedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -4,6 +4,7 @@
 // and the real packs registered in a registry of its own.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <filesystem>
@@ -40,6 +41,10 @@ protected:
     static void SilenceMovies(lesson::LessonWindow& w);
     // Deletes the windows that have unloaded, as the event loop would.
     static void DropUnloadedWindows();
+    // A mouse event as the platform delivers it; at is in the widget's pixels.
+    static void Send(QWidget& to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held);
+    // Presses `button` at the first point, moves through the rest holding `held`, releases.
+    static void Drag(QWidget& to, Qt::MouseButton button, Qt::MouseButtons held, const std::vector<QPoint>& points);
     // Boxes of the error kind shown so far.
     int ErrorBoxes();
     // The mix of the next `seconds` of virtual time.
@@ -52,5 +57,7 @@ private:
 };
 
 float Peak(const std::vector<float>& mix);
+// The movie file that the grade's pack holds for `id`, as the build made it.
+std::filesystem::path MovieFile(int grade, int id);
 
 }  // namespace kiwaro::testing

@@ -19,22 +19,14 @@ protected:
         LessonTest::SetUp();
         InstallPacks({1});
         w_ = &Open(1);
-        grid_ = w_->MainPic().Image();
+        grid_ = w_->pad().Image();
     }
-    // Presses `button` at the first point, moves through the rest holding `held`, releases.
     void Drag(Qt::MouseButton button, Qt::MouseButtons held, const std::vector<QPoint>& points) {
-        QWidget& pad = w_->MainPic();
-        Send(pad, QEvent::MouseButtonPress, points.front(), button, held);
-        for (std::size_t i = 1; i < points.size(); ++i) Send(pad, QEvent::MouseMove, points[i], Qt::NoButton, held);
-        Send(pad, QEvent::MouseButtonRelease, points.back(), button, held & ~button);
-    }
-    static void Send(QWidget& to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), to.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(&to, &event);
+        LessonTest::Drag(w_->pad(), button, held, points);
     }
     void DrawStroke() { Drag(Qt::LeftButton, Qt::LeftButton, {{60, 30}, {90, 30}, {90, 60}}); }
     static bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 80; }
-    QImage Pad() { return w_->MainPic().Image(); }
+    QImage Pad() { return w_->pad().Image(); }
 
     lesson::LessonWindow* w_ = nullptr;
     QImage grid_;
@@ -42,7 +34,7 @@ protected:
 
 TEST_F(PadTest, StartsAsTheBareGridOnWhite) {
     EXPECT_EQ(grid_.size(), QSize(200, 200));
-    EXPECT_EQ(w_->MainPic().size(), QSize(200, 200));
+    EXPECT_EQ(w_->pad().size(), QSize(200, 200));
     EXPECT_EQ(QColor(grid_.pixel(20, 60)), QColor(Qt::white));
     int green = 0;
     for (int x = 0; x < 200; ++x) {
@@ -87,15 +79,15 @@ TEST_F(PadTest, StrokesThatDrawNothing) {
 
 TEST_F(PadTest, AMoveWithBothButtonsLeavesThePenWhereItWas) {
     Drag(Qt::LeftButton, Qt::LeftButton, {{20, 170}});
-    Send(w_->MainPic(), QEvent::MouseMove, {150, 20}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
-    Send(w_->MainPic(), QEvent::MouseMove, {40, 170}, Qt::NoButton, Qt::LeftButton);
+    Send(w_->pad(), QEvent::MouseMove, {150, 20}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+    Send(w_->pad(), QEvent::MouseMove, {40, 170}, Qt::NoButton, Qt::LeftButton);
     const QImage pad = Pad();
     EXPECT_TRUE(Dark(pad, 30, 170));   // from the pressed point, not from the ignored move
     EXPECT_FALSE(Dark(pad, 95, 95));
 }
 
 TEST_F(PadTest, TheStrokeGoesOnOutsideThePadAndBack) {
-    QWidget& pad = w_->MainPic();
+    QWidget& pad = w_->pad();
     QTest::mousePress(&pad, Qt::LeftButton, {}, {150, 150});
     QTest::mouseMove(&pad, {250, 150});
     QTest::mouseMove(&pad, {150, 180});
@@ -107,10 +99,10 @@ TEST_F(PadTest, TheStrokeGoesOnOutsideThePadAndBack) {
 
 TEST_F(PadTest, ClearingAndEverySelectionWipeTheStrokesButNotTheGrid) {
     const std::vector<std::pair<const char*, std::function<void()>>> wipes{
-        {"清 除", [&] { QTest::mouseClick(w_->findChild<QPushButton*>("Command4"), Qt::LeftButton); }},
+        {"清 除", [&] { QTest::mouseClick(w_->findChild<QPushButton*>("clearButton"), Qt::LeftButton); }},
         {"next", [&] { w_->Next(); }},
         {"previous", [&] { w_->Previous(); }},
-        {"a click in the list", [&] { w_->List3().SetListIndex(7); }},
+        {"a click in the list", [&] { w_->characters().SetListIndex(7); }},
         {"look-up", [&] {
              dialogs().QueueInput(QStringLiteral("木"));
              w_->LookUp();
@@ -164,7 +156,7 @@ TEST_F(PadSaveTest, SavesThePadAsA200By200BitmapAddingBmpToABareName) {
         if (c.drawn) DrawStroke();
         dialogs().QueueFile(QString::fromStdString((app() / c.name).string()));
         const fs::path file = app() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(c.saved)));
-        QTest::mouseClick(w_->findChild<QPushButton*>("Command6"), Qt::LeftButton);
+        QTest::mouseClick(w_->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
         EXPECT_FALSE(std::string(c.name) != c.saved && fs::exists(app() / c.name)) << "saved under the bare name";
         ASSERT_TRUE(fs::exists(file));
         EXPECT_EQ(ReadBytes(file).substr(0, 2), "BM");
@@ -235,7 +227,7 @@ TEST_F(PadSaveTest, CancelWritesNothingAlsoAfterAnEarlierSave) {
     EXPECT_EQ(files(), filesBefore + 1);
     EXPECT_EQ(FileBoxes().size(), 3u);
     EXPECT_EQ(dialogs().shown().size(), 3u);
-    EXPECT_EQ(w_->CommonDialog1().FileName, QString::fromStdString(file.string()));
+    EXPECT_EQ(w_->fileDialog().FileName, QString::fromStdString(file.string()));
 }
 
 TEST_F(PadSaveTest, AFailedSaveShowsTheErrorBoxAndKeepsThePad) {

@@ -18,12 +18,12 @@ class LessonWindowTest : public LessonTest {
 protected:
     // The movie on show is the pack's movie `id`, and its file is gone.
     void ExpectMovie(lesson::LessonWindow& w, int id) {
-        EXPECT_EQ(w.SWF().Movie(), QString::fromStdString((app() / "temp.swf").string()));
-        EXPECT_EQ(Frame(w.SWF()), MovieFrame(w.grade().number, id, w.SWF().size())) << "movie " << id;
+        EXPECT_EQ(w.movie().Movie(), QString::fromStdString((app() / "temp.swf").string()));
+        EXPECT_EQ(Frame(w.movie()), MovieFrame(w.grade().number, id, w.movie().size())) << "movie " << id;
         EXPECT_FALSE(TempSwfLeft());
     }
     void ExpectNoMovie(lesson::LessonWindow& w) {
-        const QImage frame = Frame(w.SWF());
+        const QImage frame = Frame(w.movie());
         QImage empty(frame.size(), frame.format());
         empty.fill(Qt::transparent);
         EXPECT_EQ(frame, empty);
@@ -31,7 +31,7 @@ protected:
     // The rows selected one after the other from now on.
     std::shared_ptr<std::vector<int>> RecordSelections(lesson::LessonWindow& w) {
         auto rows = std::make_shared<std::vector<int>>();
-        QObject::connect(&w.List3(), &QListWidget::currentRowChanged, &w.List3(), [rows](int row) { rows->push_back(row); });
+        QObject::connect(&w.characters(), &QListWidget::currentRowChanged, &w.characters(), [rows](int row) { rows->push_back(row); });
         return rows;
     }
     const ShownBox& LastBox() { return dialogs().shown().back(); }
@@ -55,23 +55,23 @@ TEST_F(LessonWindowTest, OpeningGradeOneSelectsItsFirstCharacterAndPlaysMovie101
     InstallPacks({1});
     auto& w = Open(1);
     EXPECT_TRUE(dialogs().shown().empty());
-    ASSERT_EQ(w.List3().ListCount(), 349);
-    ASSERT_EQ(w.List1().ListCount(), 349);
-    EXPECT_FALSE(w.List1().isVisible());
-    EXPECT_EQ(w.List3().ListIndex(), 0);
-    EXPECT_EQ(w.List3().List(0), QStringLiteral("一"));
+    ASSERT_EQ(w.characters().ListCount(), 349);
+    ASSERT_EQ(w.movieIds().ListCount(), 349);
+    EXPECT_FALSE(w.movieIds().isVisible());
+    EXPECT_EQ(w.characters().ListIndex(), 0);
+    EXPECT_EQ(w.characters().List(0), QStringLiteral("一"));
     // The default list puts 106 before 105.
-    const QStringList characters{w.List3().List(3), w.List3().List(4), w.List3().List(5)};
-    const QStringList ids{w.List1().List(3), w.List1().List(4), w.List1().List(5)};
+    const QStringList characters{w.characters().List(3), w.characters().List(4), w.characters().List(5)};
+    const QStringList ids{w.movieIds().List(3), w.movieIds().List(4), w.movieIds().List(5)};
     EXPECT_EQ(characters, (QStringList{"十", "禾", "木"}));
     EXPECT_EQ(ids, (QStringList{"104", "106", "105"}));
     ExpectMovie(w, 101);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kiwaro→一年级识字"));
-    EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), QStringLiteral("小朋友使用Kiwaro（一年级）"));
+    EXPECT_EQ(w.findChild<QLabel*>("headerLabel")->text(), QStringLiteral("小朋友使用Kiwaro（一年级）"));
     // Loaded to its end: music file ready but silent, the pinwheel, FirstPlay, nothing focused.
     EXPECT_TRUE(fileattr::IsHidden(app() / "temp.mid"));
     EXPECT_EQ(MusicMode(), "");
-    EXPECT_EQ(w.SWF2().Movie(), QString::fromStdString((app() / "fengche.swf").string()));
+    EXPECT_EQ(w.pinwheel().Movie(), QString::fromStdString((app() / "fengche.swf").string()));
     EXPECT_TRUE(w.FirstPlay());
     EXPECT_EQ(w.focusWidget(), &w.Pic());
 }
@@ -81,7 +81,7 @@ TEST_F(LessonWindowTest, EachGradeOpensWithItsOwnPackAndTexts) {
     const int counts[] = {349, 629, 575, 356, 390, 334};
     for (const Grade& grade : GradeTable::All()) {
         auto& w = Open(grade.number);
-        EXPECT_EQ(w.List3().ListCount(), counts[grade.number - 1]);
+        EXPECT_EQ(w.characters().ListCount(), counts[grade.number - 1]);
         EXPECT_EQ(w.windowTitle(), grade.WindowCaption());
         ExpectMovie(w, 101);
         shell::UnloadWindow(w.Name());
@@ -93,22 +93,22 @@ TEST_F(LessonWindowTest, PreviousAndNextStopAtTheEndsWithTheirMessages) {
     InstallPacks({1});
     WriteList(1, {"101,一", "102,二", "103,三"});
     auto& w = Open(1);
-    QTest::mouseClick(w.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>("previousButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs().shown().size(), 1u);
     ExpectLastBox(QStringLiteral("已经是第一页"), QStringLiteral("警告"), 48);
-    EXPECT_EQ(w.List3().ListIndex(), 0);
+    EXPECT_EQ(w.characters().ListIndex(), 0);
 
     for (int id : {102, 103}) {
-        QTest::mouseClick(w.findChild<QPushButton*>("Command3"), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QPushButton*>("nextButton"), Qt::LeftButton);
         ExpectMovie(w, id);
     }
-    QTest::mouseClick(w.findChild<QPushButton*>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>("nextButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs().shown().size(), 2u);
     ExpectLastBox(QStringLiteral("已经是最后一页"), QStringLiteral("警告"), 48);
-    EXPECT_EQ(w.List3().ListIndex(), 2);
+    EXPECT_EQ(w.characters().ListIndex(), 2);
 
-    QTest::mouseClick(w.findChild<QPushButton*>("Command2"), Qt::LeftButton);
-    EXPECT_EQ(w.List3().ListIndex(), 1);
+    QTest::mouseClick(w.findChild<QPushButton*>("previousButton"), Qt::LeftButton);
+    EXPECT_EQ(w.characters().ListIndex(), 1);
     ExpectMovie(w, 102);
     EXPECT_EQ(dialogs().shown().size(), 2u);
 }
@@ -123,19 +123,19 @@ TEST_F(LessonWindowTest, OneEntryListShowsBothMessages) {
     ASSERT_EQ(dialogs().shown().size(), 2u);
     EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("已经是第一页"));
     EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("已经是最后一页"));
-    EXPECT_EQ(w.List3().ListIndex(), 0);
+    EXPECT_EQ(w.characters().ListIndex(), 0);
 }
 
 TEST_F(LessonWindowTest, ClickingAnEntryPlaysItsMovie) {
     InstallPacks({1});
     auto& w = Open(1);
-    QListWidget& list = w.List3();
+    QListWidget& list = w.characters();
     const QRect row = list.visualItemRect(list.item(5));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_EQ(w.List3().ListIndex(), 5);
+    EXPECT_EQ(w.characters().ListIndex(), 5);
     ExpectMovie(w, 105);
     QTest::keyClick(&list, Qt::Key_Up);
-    EXPECT_EQ(w.List3().ListIndex(), 4);
+    EXPECT_EQ(w.characters().ListIndex(), 4);
     ExpectMovie(w, 106);
 }
 
@@ -143,12 +143,12 @@ TEST_F(LessonWindowTest, LookUpTakesTheFirstCharacterAndSelectsEveryMatch) {
     InstallPacks({1});
     auto& probe = Open(1);
     std::vector<int> riceRows;
-    for (int i = 0; i < probe.List3().ListCount(); ++i) {
-        if (probe.List3().List(i) == QStringLiteral("米")) riceRows.push_back(i);
+    for (int i = 0; i < probe.characters().ListCount(); ++i) {
+        if (probe.characters().List(i) == QStringLiteral("米")) riceRows.push_back(i);
     }
     ASSERT_EQ(riceRows.size(), 2u);
-    EXPECT_EQ(probe.List1().List(riceRows[0]), "121");
-    EXPECT_EQ(probe.List1().List(riceRows[1]), "336");
+    EXPECT_EQ(probe.movieIds().List(riceRows[0]), "121");
+    EXPECT_EQ(probe.movieIds().List(riceRows[1]), "336");
     shell::UnloadWindow(probe.Name());
 
     struct Case {
@@ -169,7 +169,7 @@ TEST_F(LessonWindowTest, LookUpTakesTheFirstCharacterAndSelectsEveryMatch) {
         auto& w = Open(1);
         const auto rows = RecordSelections(w);
         dialogs().QueueInput(c.answer);
-        QTest::mouseClick(w.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QPushButton*>("lookUpButton"), Qt::LeftButton);
         ASSERT_GE(dialogs().shown().size(), 1u);
         EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::Input);
         EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("请输入你要查询的汉字"));
@@ -178,10 +178,10 @@ TEST_F(LessonWindowTest, LookUpTakesTheFirstCharacterAndSelectsEveryMatch) {
         if (c.selected.empty()) {
             EXPECT_EQ(dialogs().shown().size(), 2u);
             ExpectLastBox(QStringLiteral("没有找到你要查的字,可能不在这个单元,请到别的单元试试"), QStringLiteral("查询"), 0);
-            EXPECT_EQ(w.List3().ListIndex(), 0);
+            EXPECT_EQ(w.characters().ListIndex(), 0);
         } else {
             EXPECT_EQ(dialogs().shown().size(), 1u);
-            EXPECT_EQ(w.List3().ListIndex(), c.selected.back());
+            EXPECT_EQ(w.characters().ListIndex(), c.selected.back());
         }
         ExpectMovie(w, c.movie);
         shell::UnloadWindow(w.Name());
@@ -191,7 +191,7 @@ TEST_F(LessonWindowTest, LookUpTakesTheFirstCharacterAndSelectsEveryMatch) {
 TEST_F(LessonWindowTest, CancelledOrEmptyLookUpDoesNothing) {
     InstallPacks({1});
     auto& w = Open(1);
-    w.List3().SetListIndex(2);
+    w.characters().SetListIndex(2);
     const auto rows = RecordSelections(w);
     dialogs().ClearLog();
     w.LookUp();  // no answer queued: the box is cancelled
@@ -199,7 +199,7 @@ TEST_F(LessonWindowTest, CancelledOrEmptyLookUpDoesNothing) {
     w.LookUp();
     EXPECT_EQ(dialogs().shown().size(), 2u);
     EXPECT_TRUE(rows->empty());
-    EXPECT_EQ(w.List3().ListIndex(), 2);
+    EXPECT_EQ(w.characters().ListIndex(), 2);
 }
 
 TEST_F(LessonWindowTest, AnIdThePackLacksShowsTheErrorBoxEachTimeAndTheWindowGoesOn) {
@@ -227,13 +227,13 @@ TEST_F(LessonWindowTest, AMissingPackShowsTheErrorBoxAtEverySelectionButTheWindo
     auto& w = Open(1);
     EXPECT_EQ(ErrorBoxes(), 1);
     EXPECT_TRUE(dialogs().shown().front().text.contains(QStringLiteral("QMT01.hz1")));
-    EXPECT_EQ(w.List3().ListCount(), 349);
+    EXPECT_EQ(w.characters().ListCount(), 349);
     EXPECT_TRUE(w.FirstPlay());
     w.Next();
-    EXPECT_EQ(w.List3().ListIndex(), 1);
+    EXPECT_EQ(w.characters().ListIndex(), 1);
     dialogs().QueueInput(QStringLiteral("木"));
     w.LookUp();
-    EXPECT_EQ(w.List3().ListIndex(), 5);
+    EXPECT_EQ(w.characters().ListIndex(), 5);
     EXPECT_EQ(ErrorBoxes(), 3);
     ExpectNoMovie(w);
     EXPECT_FALSE(TempSwfLeft());
@@ -270,7 +270,7 @@ TEST_F(LessonWindowTest, AFolderWhoseHiddenListCannotBeWrittenStillLoads) {
     EXPECT_EQ(ErrorBoxes(), 0);
     EXPECT_TRUE(fs::exists(app() / "temp.mid"));
     EXPECT_TRUE(w.FirstPlay());  // step 8 ran
-    EXPECT_EQ(w.SWF2().Movie(), QString::fromStdString((app() / "fengche.swf").string()));
+    EXPECT_EQ(w.pinwheel().Movie(), QString::fromStdString((app() / "fengche.swf").string()));
 }
 
 TEST_F(LessonWindowTest, AnUnusableListStopsTheLoadWithTheErrorBox) {
@@ -294,13 +294,13 @@ TEST_F(LessonWindowTest, AnUnusableListStopsTheLoadWithTheErrorBox) {
         if (c.records) WriteList(1, *c.records, false);
         auto& w = Open(1);
         EXPECT_EQ(ErrorBoxes(), 1);
-        EXPECT_EQ(w.List3().ListCount(), c.entries);
-        EXPECT_EQ(w.List1().ListCount(), c.entries);
-        EXPECT_EQ(w.List3().ListIndex(), -1);
+        EXPECT_EQ(w.characters().ListCount(), c.entries);
+        EXPECT_EQ(w.movieIds().ListCount(), c.entries);
+        EXPECT_EQ(w.characters().ListIndex(), -1);
         ExpectNoMovie(w);
         // The steps after the failing one were skipped.
         EXPECT_FALSE(fs::exists(app() / "temp.mid"));
-        EXPECT_EQ(w.SWF2().Movie(), QString());
+        EXPECT_EQ(w.pinwheel().Movie(), QString());
         EXPECT_FALSE(w.FirstPlay());
         // With nothing selected: previous does nothing, next selects the first entry or says the end.
         w.Previous();
@@ -310,7 +310,7 @@ TEST_F(LessonWindowTest, AnUnusableListStopsTheLoadWithTheErrorBox) {
         if (c.entries == 0) {
             ExpectLastBox(QStringLiteral("已经是最后一页"), QStringLiteral("警告"), 48);
         } else {
-            EXPECT_EQ(w.List3().ListIndex(), 0);
+            EXPECT_EQ(w.characters().ListIndex(), 0);
             ExpectMovie(w, 101);
         }
         shell::UnloadWindow(w.Name());
@@ -321,13 +321,13 @@ TEST_F(LessonWindowTest, ReturnShowsTheMenuAndUnloadsTheWindow) {
     InstallPacks({1});
     auto& w = Open(1);
     const QString name = w.Name();
-    QTest::mouseClick(w.findChild<QPushButton*>("Command5"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>("returnButton"), Qt::LeftButton);
     EXPECT_NE(shell::LoadedWindow(QStringLiteral("Word")), nullptr);
     EXPECT_EQ(shell::LoadedWindow(name), nullptr);
     EXPECT_EQ(ErrorBoxes(), 0);
     // Opening again starts afresh.
     auto& again = Open(1);
-    EXPECT_EQ(again.List3().ListIndex(), 0);
+    EXPECT_EQ(again.characters().ListIndex(), 0);
     EXPECT_TRUE(again.FirstPlay());
 }
 

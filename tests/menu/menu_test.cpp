@@ -53,8 +53,10 @@ protected:
         kiwaro::audio::InstallOutput(nullptr);
         ShellTest::TearDown();
     }
-    Button* Command(int n) { return menu()->findChild<Button*>(QStringLiteral("Command%1").arg(n)); }
-    AnimatedPicture* AniGif(int n) { return menu()->findChild<AnimatedPicture*>(QStringLiteral("AniGIF%1").arg(n)); }
+    Button* MenuButton(const char* name) { return menu()->findChild<Button*>(QString::fromLatin1(name) + "Button"); }
+    AnimatedPicture* MenuPicture(const char* name) {
+        return menu()->findChild<AnimatedPicture*>(QString::fromLatin1(name) + "Picture");
+    }
     kiwaro::shell::Window* menu() { return LoadedWindow(QStringLiteral("Word")); }
     float PeakOfNext(double seconds) {
         std::vector<float> mix;
@@ -99,7 +101,7 @@ TEST_F(MenuTest, SkinThatCannotBeWrittenAgainIsReported) {
     EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn")));
     // The menu works all the same.
-    Command(1)->click();
+    MenuButton("grade1")->click();
     EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);
 }
 
@@ -112,7 +114,7 @@ TEST_F(MenuTest, HiddenSkinFileCountsAsMissing) {
 
 TEST_F(MenuTest, SkinDeletedWhileAwayIsWrittenAgain) {
     ShowWindow(QStringLiteral("Word"));
-    Command(1)->click();
+    MenuButton("grade1")->click();
     fs::remove(SkinFile());
     ShowWindow(QStringLiteral("Word"));
     UnloadWindow(QStringLiteral("Shz01"));
@@ -122,7 +124,7 @@ TEST_F(MenuTest, SkinDeletedWhileAwayIsWrittenAgain) {
 TEST_F(MenuTest, OneWindowAtATime) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
-    Command(1)->click();
+    MenuButton("grade1")->click();
     EXPECT_EQ(LoadedWindowCount(), 1);
     EXPECT_NE(LoadedWindow(QStringLiteral("Shz01")), nullptr);
     ShowWindow(QStringLiteral("Word"));
@@ -134,7 +136,7 @@ TEST_F(MenuTest, OneWindowAtATime) {
 
 TEST_F(MenuTest, ButtonsWithoutTheirWindowDoNothing) {
     ShowWindow(QStringLiteral("Word"));
-    Command(2)->click();  // no "Shz02" in this test program
+    MenuButton("grade2")->click();  // no "Shz02" in this test program
     EXPECT_NE(menu(), nullptr);
     EXPECT_EQ(LoadedWindowCount(), 1);
 }
@@ -143,45 +145,45 @@ TEST_F(MenuTest, FocusPlaysTheVoiceAndStartsThePicture) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
-    EXPECT_FALSE(AniGif(1)->Playing());
+    EXPECT_FALSE(MenuPicture("grade1")->Playing());
     EXPECT_EQ(PeakOfNext(0.3), 0.0f) << "a voice played before any button had the focus";
 
-    Command(1)->setFocus(Qt::OtherFocusReason);
-    EXPECT_TRUE(AniGif(1)->Playing());
+    MenuButton("grade1")->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(MenuPicture("grade1")->Playing());
     EXPECT_EQ(kiwaro::sound::VoiceBuffer().size(), ResourceBytes("MAIN", 101).size());
     EXPECT_GT(PeakOfNext(0.5), 0.01f);
 
     // The next button cuts the first voice off.
-    Command(7)->setFocus(Qt::OtherFocusReason);
+    MenuButton("settings")->setFocus(Qt::OtherFocusReason);
     const std::string voice = ResourceBytes("MAIN", 107);
     ASSERT_EQ(kiwaro::sound::VoiceBuffer().size(), voice.size());
     EXPECT_TRUE(std::equal(voice.begin(), voice.end(),
                            reinterpret_cast<const char*>(kiwaro::sound::VoiceBuffer().data())));
-    EXPECT_TRUE(AniGif(7)->Playing());
+    EXPECT_TRUE(MenuPicture("settings")->Playing());
 }
 
 TEST_F(MenuTest, HoverEntersAndLeaves) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
-    Button* button = Command(4);
+    Button* button = MenuButton("grade4");
     ASSERT_TRUE(button->onMouseMove);
     button->onMouseMove(0, 10, 10);
     EXPECT_TRUE(button->hasFocus());
-    EXPECT_TRUE(AniGif(4)->Playing());
+    EXPECT_TRUE(MenuPicture("grade4")->Playing());
     button->onMouseMove(0, -1, 10);
     EXPECT_FALSE(button->hasFocus());
-    EXPECT_FALSE(AniGif(4)->Playing());
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Text1"));
+    EXPECT_FALSE(MenuPicture("grade4")->Playing());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("focusBox"));
 }
 
 TEST_F(MenuTest, GradeButtonDuringItsVoiceStopsTheVoice) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
-    Command(1)->setFocus(Qt::OtherFocusReason);
+    MenuButton("grade1")->setFocus(Qt::OtherFocusReason);
     EXPECT_GT(PeakOfNext(0.3), 0.01f);
-    Command(1)->click();
+    MenuButton("grade1")->click();
     EXPECT_EQ(menu(), nullptr);
     EXPECT_EQ(PeakOfNext(0.3), 0.0f);
 }
@@ -190,9 +192,9 @@ TEST_F(MenuTest, ExitStopsTheVoiceAndEndsTheProgram) {
     ShowWindow(QStringLiteral("Word"));
     menu()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
-    Command(10)->setFocus(Qt::OtherFocusReason);
+    MenuButton("exit")->setFocus(Qt::OtherFocusReason);
     EXPECT_GT(PeakOfNext(0.3), 0.01f);
-    Command(10)->click();
+    MenuButton("exit")->click();
     EXPECT_EQ(LoadedWindowCount(), 0);
     EXPECT_EQ(programEnds_, 1);
     EXPECT_EQ(PeakOfNext(0.3), 0.0f);
@@ -201,16 +203,15 @@ TEST_F(MenuTest, ExitStopsTheVoiceAndEndsTheProgram) {
 TEST_F(MenuTest, LayoutAndCaption) {
     ShowWindow(QStringLiteral("Word"));
     EXPECT_EQ(menu()->windowTitle(), QStringLiteral("Pemola→语文启蒙"));
-    const QStringList captions{QStringLiteral("一年级识字"), QStringLiteral("二年级识字"), QStringLiteral("三年级识字"),
-                               QStringLiteral("四年级识字"), QStringLiteral("五年级识字"), QStringLiteral("六年级识字"),
-                               QStringLiteral("设置软件"), QStringLiteral("关于软件")};
-    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(Command(i + 1)->text(), captions[i]);
-    EXPECT_EQ(Command(10)->text(), QStringLiteral("退出软件"));
-    EXPECT_EQ(Command(9), nullptr);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"grade1", "一年级识字"}, {"grade2", "二年级识字"}, {"grade3", "三年级识字"}, {"grade4", "四年级识字"}, {"grade5", "五年级识字"},
+        {"grade6", "六年级识字"}, {"settings", "设置软件"},   {"about", "关于软件"},   {"exit", "退出软件"}};
+    for (const auto& [name, caption] : buttons) EXPECT_EQ(MenuButton(name)->text(), QString::fromUtf8(caption)) << name;
+    EXPECT_EQ(menu()->findChildren<Button*>().size(), std::size(buttons));
     // 1080, 3000 twips = 72, 200 pixels on the panel; 1050 x 375 twips = 70 x 25 pixels.
-    EXPECT_EQ(Command(1)->geometry(), QRect(72, 200, 70, 25));
-    EXPECT_EQ(Command(10)->geometry(), QRect(488, 544, 70, 25));
-    EXPECT_EQ(AniGif(7)->geometry(), QRect(464, 64, 128, 128));
+    EXPECT_EQ(MenuButton("grade1")->geometry(), QRect(72, 200, 70, 25));
+    EXPECT_EQ(MenuButton("exit")->geometry(), QRect(488, 544, 70, 25));
+    EXPECT_EQ(MenuPicture("settings")->geometry(), QRect(464, 64, 128, 128));
 }
 
 TEST_F(MenuTest, FocusBoxInTheMarginOfAWideScreenIsNeverSeen) {
@@ -220,12 +221,12 @@ TEST_F(MenuTest, FocusBoxInTheMarginOfAWideScreenIsNeverSeen) {
     window.resize(1920, 1080);
     kiwaro::shell::CentrePanel(window, QSize(1920, 1080));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* focusBox = window.findChild<QWidget*>(QStringLiteral("Text1"));
+    auto* focusBox = window.findChild<QWidget*>(QStringLiteral("focusBox"));
     ASSERT_NE(focusBox, nullptr);
     ASSERT_FALSE(window.Pic().geometry().intersects(focusBox->geometry())) << "the box lies in the margin";
     // Leaving a button gives the box the focus, as at every hover.
-    Command(1)->onMouseMove(0, 10, 10);
-    Command(1)->onMouseMove(0, -1, 10);
+    MenuButton("grade1")->onMouseMove(0, 10, 10);
+    MenuButton("grade1")->onMouseMove(0, -1, 10);
     EXPECT_TRUE(focusBox->hasFocus());
     EXPECT_NE(window.childAt(focusBox->geometry().center()), focusBox);
     const QImage margin = window.grab(focusBox->geometry().adjusted(-4, -4, 4, 4)).toImage();

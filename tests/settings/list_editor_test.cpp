@@ -30,51 +30,51 @@ TEST_F(ListEditorTest, LayoutCaptionsAndCursors) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kiwaro→设置软件"));
     EXPECT_EQ(window.Pic().size(), QSize(800, 600));
     struct Row {
-        int command;
+        const char* button;
         const char* caption;
         QRect pixels;
         bool hand;
     };
     // Twips / 15: 4320, 2400, 1050 × 375 is 288, 160, 70 × 25.
     const Row rows[] = {
-        {3, "请选择你要自定义的模块", {88, 104, 145, 20}, false},
-        {14, "查  询", {288, 160, 70, 25}, true},
-        {4, "上  移", {288, 208, 70, 25}, true},
-        {5, "下  移", {288, 256, 70, 25}, true},
-        {12, "删  除", {288, 304, 70, 25}, true},
-        {7, "保  存", {288, 352, 70, 25}, true},
-        {13, "默  认", {288, 400, 70, 25}, true},
-        {1, "返回主界面", {712, 448, 70, 25}, true},
-        {10, "自定义宝贝名字和大头贴", {464, 104, 145, 20}, false},
-        {9, "保  存", {640, 160, 70, 25}, true},
-        {11, "打  开", {552, 272, 70, 25}, true},
-        {15, "保  存", {640, 272, 70, 25}, true},
+        {"gradeHeading", "请选择你要自定义的模块", {88, 104, 145, 20}, false},
+        {"lookUpButton", "查  询", {288, 160, 70, 25}, true},
+        {"moveUpButton", "上  移", {288, 208, 70, 25}, true},
+        {"moveDownButton", "下  移", {288, 256, 70, 25}, true},
+        {"deleteButton", "删  除", {288, 304, 70, 25}, true},
+        {"saveListButton", "保  存", {288, 352, 70, 25}, true},
+        {"restoreButton", "默  认", {288, 400, 70, 25}, true},
+        {"returnButton", "返回主界面", {712, 448, 70, 25}, true},
+        {"nameHeading", "自定义宝贝名字和大头贴", {464, 104, 145, 20}, false},
+        {"saveNameButton", "保  存", {640, 160, 70, 25}, true},
+        {"openPhotoButton", "打  开", {552, 272, 70, 25}, true},
+        {"savePhotoButton", "保  存", {640, 272, 70, 25}, true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.command);
-        EXPECT_EQ(Command(row.command).text(), QString::fromUtf8(row.caption));
-        EXPECT_EQ(Command(row.command).geometry(), row.pixels);
-        EXPECT_EQ(Command(row.command).cursor().shape() == Qt::BitmapCursor, row.hand);
+        SCOPED_TRACE(row.button);
+        EXPECT_EQ(Button(row.button).text(), QString::fromUtf8(row.caption));
+        EXPECT_EQ(Button(row.button).geometry(), row.pixels);
+        EXPECT_EQ(Button(row.button).cursor().shape() == Qt::BitmapCursor, row.hand);
     }
-    EXPECT_EQ(Combo1().geometry(), QRect(248, 104, 113, 20));
-    EXPECT_EQ(Combo1().cursor().shape(), Qt::BitmapCursor);
-    EXPECT_FALSE(Combo1().isEditable());
-    EXPECT_EQ(Combo1().ListIndex(), -1);
+    EXPECT_EQ(Grades().geometry(), QRect(248, 104, 113, 20));
+    EXPECT_EQ(Grades().cursor().shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(Grades().isEditable());
+    EXPECT_EQ(Grades().ListIndex(), -1);
     QStringList grades;
-    for (int i = 0; i < Combo1().count(); ++i) grades << Combo1().itemText(i);
+    for (int i = 0; i < Grades().count(); ++i) grades << Grades().itemText(i);
     EXPECT_EQ(grades, (QStringList{"一年级识字", "二年级识字", "三年级识字", "四年级识字", "五年级识字", "六年级识字"}));
-    EXPECT_EQ(List1().geometry(), QRect(88, 160, 177, 268));
-    EXPECT_EQ(List1().cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(List1().ListCount(), 0);
-    EXPECT_EQ(Text(1).geometry(), QRect(464, 160, 169, 25));
-    EXPECT_EQ(Text(1).maxLength(), 10);
-    EXPECT_EQ(Text(2).geometry(), QRect(464, 224, 241, 25));
-    auto* banner = window.findChild<QLabel*>(QStringLiteral("Image1"));
+    EXPECT_EQ(Lines().geometry(), QRect(88, 160, 177, 268));
+    EXPECT_EQ(Lines().cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(Lines().ListCount(), 0);
+    EXPECT_EQ(NameBox().geometry(), QRect(464, 160, 169, 25));
+    EXPECT_EQ(NameBox().maxLength(), 10);
+    EXPECT_EQ(PhotoBox().geometry(), QRect(464, 224, 241, 25));
+    auto* banner = window.findChild<QLabel*>(QStringLiteral("banner"));
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->geometry(), QRect(152, 0, 500, 75));
     EXPECT_EQ(banner->pixmap().size(), QSize(500, 75));
 
-    auto* remark = window.findChild<shell::Label*>(QStringLiteral("Label5"));
+    auto* remark = window.findChild<shell::Label*>(QStringLiteral("remark"));
     ASSERT_NE(remark, nullptr);
     EXPECT_EQ(remark->Caption(), QStringLiteral("备注: \r\n     宝贝名字4个汉字为最佳,最长不超过10个字符。"
                                                 "大头贴的文件必须为jpg格式,100(宽)×80(高)为最佳。"));
@@ -83,11 +83,11 @@ TEST_F(ListEditorTest, LayoutCaptionsAndCursors) {
     EXPECT_TRUE(remark->font().bold());
     EXPECT_DOUBLE_EQ(remark->font().pointSizeF(), 10.5);
     EXPECT_EQ(remark->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    for (const char* name : {"Label2", "Label3", "Label4", "Label6"}) {
+    for (const char* name : {"listLabel", "nameLabel", "photoLabel", "notice"}) {
         EXPECT_NE(window.findChild<shell::Label*>(QString::fromLatin1(name)), nullptr) << name;
     }
-    EXPECT_EQ(window.findChild<shell::Label*>(QStringLiteral("Label2"))->Caption(), QStringLiteral("资源列表"));
-    EXPECT_TRUE(window.findChild<shell::Label*>(QStringLiteral("Label6"))->Caption().contains(QStringLiteral("Kiwaro")));
+    EXPECT_EQ(window.findChild<shell::Label*>(QStringLiteral("listLabel"))->Caption(), QStringLiteral("资源列表"));
+    EXPECT_TRUE(window.findChild<shell::Label*>(QStringLiteral("notice"))->Caption().contains(QStringLiteral("Kiwaro")));
     EXPECT_FALSE(window.Pic().styleSheet().isEmpty()) << "the skin was not applied";
     EXPECT_TRUE(dialogs().shown().empty());
 }
@@ -95,74 +95,74 @@ TEST_F(ListEditorTest, LayoutCaptionsAndCursors) {
 TEST_F(ListEditorTest, WithNoGradeChosenOnlyLookUpAndRestoreSpeak) {
     const std::string before = ReadBytes(Config("qmt01.ini"));
     Open();
-    for (int command : {4, 5, 12, 7}) Click(command);
+    for (const char* button : {"moveUpButton", "moveDownButton", "deleteButton", "saveListButton"}) Click(button);
     EXPECT_TRUE(dialogs().shown().empty());
 
     dialogs().QueueInput(QStringLiteral("一"));
-    Click(14);
+    Click("lookUpButton");
     ASSERT_EQ(dialogs().shown().size(), 2u);
     EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("没有找到你要查的字,可能不在这个单元,请到别的单元试试"));
     EXPECT_EQ(Boxes()[1], QStringLiteral("查询|0"));
 
     dialogs().ClearLog();
-    Click(13);  // answered Yes
+    Click("restoreButton");  // answered Yes
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("确认恢复|36")});
     EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("确认恢复默认配置？"));
-    EXPECT_EQ(List1().ListCount(), 0);
+    EXPECT_EQ(Lines().ListCount(), 0);
     EXPECT_EQ(ReadBytes(Config("qmt01.ini")), before);
 }
 
 TEST_F(ListEditorTest, GradeShowsItsFileLineByLineWithoutOuterSpaces) {
     Open();
     PickGrade(1);
-    ASSERT_EQ(List1().ListCount(), 349);
+    ASSERT_EQ(Lines().ListCount(), 349);
     EXPECT_EQ(Items().mid(3, 3), (QStringList{"104,十", "106,禾", "105,木"}));
-    EXPECT_EQ(List1().ListIndex(), -1);
+    EXPECT_EQ(Lines().ListIndex(), -1);
     PickGrade(3);  // leading spaces, no line break after the last line
-    ASSERT_EQ(List1().ListCount(), 575);
-    EXPECT_TRUE(List1().List(0).startsWith(QStringLiteral("101,")));
-    EXPECT_TRUE(List1().List(574).startsWith(QStringLiteral("675,")));
+    ASSERT_EQ(Lines().ListCount(), 575);
+    EXPECT_TRUE(Lines().List(0).startsWith(QStringLiteral("101,")));
+    EXPECT_TRUE(Lines().List(574).startsWith(QStringLiteral("675,")));
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(ListEditorTest, GradeChosenByKeyboard) {
     Open();
-    Combo1().setFocus();
-    QTest::keyClick(&Combo1(), Qt::Key_Down);
-    EXPECT_EQ(Combo1().Text(), QStringLiteral("一年级识字"));
-    EXPECT_EQ(List1().ListCount(), 349);
-    QTest::keyClick(&Combo1(), Qt::Key_Down);
-    EXPECT_EQ(List1().ListCount(), 629);
+    Grades().setFocus();
+    QTest::keyClick(&Grades(), Qt::Key_Down);
+    EXPECT_EQ(Grades().Text(), QStringLiteral("一年级识字"));
+    EXPECT_EQ(Lines().ListCount(), 349);
+    QTest::keyClick(&Grades(), Qt::Key_Down);
+    EXPECT_EQ(Lines().ListCount(), 629);
 }
 
 TEST_F(ListEditorTest, MovesExchangeNeighboursAndKeepTheMovedItemSelected) {
     struct Case {
         const char* what;
         int selected;
-        int command;
+        const char* button;
         std::vector<int> order;  // indexes into the four items
         int selectedAfter;
     };
     const Case cases[] = {
-        {"second up", 1, 4, {1, 0, 2, 3}, 0},
-        {"first up", 0, 4, {0, 1, 2, 3}, 0},
-        {"second down", 1, 5, {0, 2, 1, 3}, 2},
-        {"second-to-last down", 2, 5, {0, 1, 3, 2}, 3},
-        {"last down", 3, 5, {0, 1, 2, 3}, 3},
-        {"none up", -1, 4, {0, 1, 2, 3}, -1},
-        {"none down", -1, 5, {0, 1, 2, 3}, -1},
+        {"second up", 1, "moveUpButton", {1, 0, 2, 3}, 0},
+        {"first up", 0, "moveUpButton", {0, 1, 2, 3}, 0},
+        {"second down", 1, "moveDownButton", {0, 2, 1, 3}, 2},
+        {"second-to-last down", 2, "moveDownButton", {0, 1, 3, 2}, 3},
+        {"last down", 3, "moveDownButton", {0, 1, 2, 3}, 3},
+        {"none up", -1, "moveUpButton", {0, 1, 2, 3}, -1},
+        {"none down", -1, "moveDownButton", {0, 1, 2, 3}, -1},
     };
     OpenFour();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PickGrade(1);  // reloads the file: the last case's move is dropped
         ASSERT_EQ(Items(), kFourItems);
-        List1().SetListIndex(c.selected);
-        Click(c.command);
+        Lines().SetListIndex(c.selected);
+        Click(c.button);
         QStringList expected;
         for (int i : c.order) expected << kFourItems[i];
         EXPECT_EQ(Items(), expected);
-        EXPECT_EQ(List1().ListIndex(), c.selectedAfter);
+        EXPECT_EQ(Lines().ListIndex(), c.selectedAfter);
     }
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(ReadBytes(Config("qmt01.ini")), Gbk(kFour)) << "a move wrote the file";
@@ -171,41 +171,41 @@ TEST_F(ListEditorTest, MovesExchangeNeighboursAndKeepTheMovedItemSelected) {
 TEST_F(ListEditorTest, MovedItemIsScrolledIntoView) {
     Open();
     PickGrade(3);
-    List1().SetListIndex(574);
-    List1().scrollToTop();
-    Click(4);
-    EXPECT_EQ(List1().ListIndex(), 573);
-    EXPECT_TRUE(List1().viewport()->rect().intersects(List1().visualItemRect(List1().item(573))));
-    List1().SetListIndex(0);
-    List1().scrollToBottom();
-    Click(5);
-    EXPECT_TRUE(List1().viewport()->rect().intersects(List1().visualItemRect(List1().item(1))));
+    Lines().SetListIndex(574);
+    Lines().scrollToTop();
+    Click("moveUpButton");
+    EXPECT_EQ(Lines().ListIndex(), 573);
+    EXPECT_TRUE(Lines().viewport()->rect().intersects(Lines().visualItemRect(Lines().item(573))));
+    Lines().SetListIndex(0);
+    Lines().scrollToBottom();
+    Click("moveDownButton");
+    EXPECT_TRUE(Lines().viewport()->rect().intersects(Lines().visualItemRect(Lines().item(1))));
 }
 
 TEST_F(ListEditorTest, DeleteAsksFirstAndLeavesNoSelection) {
     OpenFour();
-    List1().SetListIndex(2);
+    Lines().SetListIndex(2);
     dialogs().QueueAnswer(kAnswerNo);
-    Click(12);
+    Click("deleteButton");
     EXPECT_EQ(Items(), kFourItems);
     EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("真的要删除资源文件吗？"));
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("确认删除|36")});
 
-    Click(12);  // Yes
+    Click("deleteButton");  // Yes
     EXPECT_EQ(Items(), (QStringList{kFourItems[0], kFourItems[1], kFourItems[3]}));
-    EXPECT_EQ(List1().ListIndex(), -1);
+    EXPECT_EQ(Lines().ListIndex(), -1);
     dialogs().ClearLog();
-    Click(12);  // nothing selected: no question
+    Click("deleteButton");  // nothing selected: no question
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(List1().ListCount(), 3);
+    EXPECT_EQ(Lines().ListCount(), 3);
 }
 
 TEST_F(ListEditorTest, DeletingTheLastItemIsRefusedAfterTheQuestion) {
     WriteGbk(Config("qmt02.ini"), QStringLiteral("101,宜\r\n"));
     Open();
     PickGrade(2);
-    List1().SetListIndex(0);
-    Click(12);
+    Lines().SetListIndex(0);
+    Click("deleteButton");
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认删除|36"), QStringLiteral("警告|48")}));
     EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("资源文件必须保留一个配置文件！"));
     EXPECT_EQ(Items(), QStringList{QStringLiteral("101,宜")});
@@ -228,28 +228,28 @@ TEST_F(ListEditorTest, LookUpByTheLastCharacter) {
         {"1", -2, true},         // the id is not looked at
         {"😀", -2, true},
     };
-    List1().SetListIndex(0);
+    Lines().SetListIndex(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        const int before = List1().ListIndex();
+        const int before = Lines().ListIndex();
         dialogs().ClearLog();
         dialogs().QueueInput(QString::fromUtf8(c.answer));
-        Click(14);
+        Click("lookUpButton");
         ASSERT_GE(dialogs().shown().size(), 1u);
         EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::Input);
         EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("请输入你要查询的汉字"));
         EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("查询"));
         EXPECT_EQ(dialogs().shown().size(), c.notFound ? 2u : 1u);
-        EXPECT_EQ(List1().ListIndex(), c.selected == -2 ? before : c.selected);
+        EXPECT_EQ(Lines().ListIndex(), c.selected == -2 ? before : c.selected);
     }
 }
 
 TEST_F(ListEditorTest, PickingAGradeDropsUnsavedChanges) {
     OpenFour();
-    List1().SetListIndex(3);
-    Click(4);
+    Lines().SetListIndex(3);
+    Click("moveUpButton");
     PickGrade(2);
-    EXPECT_EQ(List1().ListCount(), 629);
+    EXPECT_EQ(Lines().ListCount(), 629);
     PickGrade(1);
     EXPECT_EQ(Items(), kFourItems);
     EXPECT_TRUE(dialogs().shown().empty());
@@ -257,16 +257,16 @@ TEST_F(ListEditorTest, PickingAGradeDropsUnsavedChanges) {
 
 TEST_F(ListEditorTest, SaveAsksWritesCrLfLinesAndReadsBackAfterReopening) {
     OpenFour();
-    List1().SetListIndex(3);
-    Click(4);
+    Lines().SetListIndex(3);
+    Click("moveUpButton");
     dialogs().QueueAnswer(kAnswerNo);
-    Click(7);
+    Click("saveListButton");
     EXPECT_EQ(ReadBytes(Config("qmt01.ini")), Gbk(kFour));
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("确认保存|36")});
     EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("确定要保存吗？"));
 
     dialogs().ClearLog();
-    Click(7);
+    Click("saveListButton");
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认保存|36"), QStringLiteral("保存对话框|64")}));
     EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("成功保存！"));
     const QString saved = QStringLiteral("101,一\r\n102,二\r\n104,四\r\n103,三\r\n");
@@ -275,7 +275,7 @@ TEST_F(ListEditorTest, SaveAsksWritesCrLfLinesAndReadsBackAfterReopening) {
     shell::UnloadWindow(QStringLiteral("Setting"));
     QCoreApplication::processEvents();
     Open();
-    EXPECT_EQ(List1().ListCount(), 0);
+    EXPECT_EQ(Lines().ListCount(), 0);
     PickGrade(1);
     EXPECT_EQ(Items(), (QStringList{kFourItems[0], kFourItems[1], kFourItems[3], kFourItems[2]}));
     // The lesson window's reader sees the same order.
@@ -288,7 +288,7 @@ TEST_F(ListEditorTest, SavedAndDefaultLayoutsReadAlike) {
     Open();
     PickGrade(3);
     const QStringList fromDefault = Items();
-    Click(7);
+    Click("saveListButton");
     const std::string saved = ReadBytes(Config("qmt03.ini"));
     EXPECT_NE(saved, DefaultList(3));
     EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
@@ -312,7 +312,7 @@ TEST_F(ListEditorTest, BlankLineIsKeptAndWrittenBack) {
     Open();
     PickGrade(5);
     EXPECT_EQ(Items(), (QStringList{"101,一", "", "102,二"}));
-    Click(7);
+    Click("saveListButton");
     EXPECT_EQ(ReadBytes(Config("qmt05.ini")), Gbk(QStringLiteral("101,一\r\n\r\n102,二\r\n")));
 }
 
@@ -321,16 +321,16 @@ TEST_F(ListEditorTest, RestoreWritesAtOnceAndSurvivesReturn) {
     Open();
     PickGrade(2);
     dialogs().QueueAnswer(kAnswerNo);
-    Click(13);
+    Click("restoreButton");
     EXPECT_EQ(Items(), (QStringList{"109,学", "101,宜"}));
 
-    Click(13);
+    Click("restoreButton");
     EXPECT_EQ(ReadBytes(Config("qmt02.ini")), DefaultList(2));
-    ASSERT_EQ(List1().ListCount(), 629);
-    EXPECT_FALSE(List1().List(0).startsWith(QLatin1Char(' ')));
-    EXPECT_EQ(List1().List(0), QStringLiteral("101,宜"));
+    ASSERT_EQ(Lines().ListCount(), 629);
+    EXPECT_FALSE(Lines().List(0).startsWith(QLatin1Char(' ')));
+    EXPECT_EQ(Lines().List(0), QStringLiteral("101,宜"));
 
-    Click(1);
+    Click("returnButton");
     EXPECT_EQ(Setting(), nullptr);
     EXPECT_NE(shell::LoadedWindow(QStringLiteral("Word")), nullptr);
     EXPECT_EQ(programEnds_, 0);
@@ -344,21 +344,21 @@ TEST_F(ListEditorTest, MissingListFileShowsTheErrorBoxThenRestoreCreatesIt) {
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
     EXPECT_TRUE(dialogs().shown()[0].text.startsWith(QStringLiteral("系统发现错误\r\n\r\n")));
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("qmt04.ini")));
-    EXPECT_EQ(List1().ListCount(), 0);
-    Click(7);  // empty: no question
+    EXPECT_EQ(Lines().ListCount(), 0);
+    Click("saveListButton");  // empty: no question
     EXPECT_EQ(dialogs().shown().size(), 1u);
 
-    Click(13);
+    Click("restoreButton");
     EXPECT_EQ(ReadBytes(Config("qmt04.ini")), DefaultList(4));
-    EXPECT_EQ(List1().ListCount(), 356);
+    EXPECT_EQ(Lines().ListCount(), 356);
     EXPECT_EQ(dialogs().shown().size(), 2u);
 }
 
 TEST_F(ListEditorTest, ReturnDropsUnsavedChangesAndClosingEndsTheProgram) {
     OpenFour();
-    List1().SetListIndex(1);
-    Click(12);
-    Click(1);
+    Lines().SetListIndex(1);
+    Click("deleteButton");
+    Click("returnButton");
     EXPECT_EQ(Setting(), nullptr);
     EXPECT_EQ(ReadBytes(Config("qmt01.ini")), Gbk(kFour));
 
@@ -372,15 +372,15 @@ TEST_F(ListEditorTest, ReturnDropsUnsavedChangesAndClosingEndsTheProgram) {
 
 TEST_F(ListEditorTest, FailedSaveKeepsTheOldFileAndShowsTheErrorBox) {
     OpenFour();
-    List1().SetListIndex(3);
-    Click(4);
+    Lines().SetListIndex(3);
+    Click("moveUpButton");
     {
         FileSizeLimit limit(8);
-        Click(7);
+        Click("saveListButton");
     }
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认保存|36"), QStringLiteral("系统警告|16")}));
     EXPECT_EQ(ReadBytes(Config("qmt01.ini")), Gbk(kFour));
-    EXPECT_EQ(List1().ListCount(), 4);
+    EXPECT_EQ(Lines().ListCount(), 4);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(app() / "config")) ++files;
     EXPECT_EQ(files, 6) << "a temporary file was left behind";
@@ -388,7 +388,7 @@ TEST_F(ListEditorTest, FailedSaveKeepsTheOldFileAndShowsTheErrorBox) {
     // No config folder: nothing is created.
     fs::remove_all(app() / "config");
     dialogs().ClearLog();
-    Click(7);
+    Click("saveListButton");
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认保存|36"), QStringLiteral("系统警告|16")}));
     EXPECT_FALSE(fs::exists(app() / "config"));
 }
@@ -403,7 +403,7 @@ TEST_F(ListEditorTest, MissingOrDamagedSkinIsWrittenAgainWithoutABox) {
         Open();
         EXPECT_EQ(Boxes(), QStringList());
         EXPECT_EQ(ReadBytes(app() / "skin.skn"), skin);
-        Click(1);
+        Click("returnButton");
     }
 }
 
@@ -415,9 +415,9 @@ TEST_F(ListEditorTest, SkinThatCannotBeWrittenAgainIsReportedAndTheWindowStillWo
     Open();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn"))) << dialogs().shown()[0].text.toStdString();
-    EXPECT_EQ(Text(1).Text(), QString()) << "the name is read only after the skin";
+    EXPECT_EQ(NameBox().Text(), QString()) << "the name is read only after the skin";
     PickGrade(1);
-    EXPECT_EQ(List1().ListCount(), 349);
+    EXPECT_EQ(Lines().ListCount(), 349);
 }
 
 TEST_F(ListEditorTest, FailedRestoreIsReportedAndKeepsTheFileAndTheList) {
@@ -428,7 +428,7 @@ TEST_F(ListEditorTest, FailedRestoreIsReportedAndKeepsTheFileAndTheList) {
     dialogs().ClearLog();
     {
         FileSizeLimit limit(4096);  // the default list of grade 2 has 5,659 bytes
-        Click(13);
+        Click("restoreButton");
     }
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("确认恢复|36"), QStringLiteral("系统警告|16")}));
     EXPECT_TRUE(dialogs().shown()[1].text.contains(QStringLiteral("qmt02.ini"))) << dialogs().shown()[1].text.toStdString();

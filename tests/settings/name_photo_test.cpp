@@ -9,7 +9,12 @@ namespace fs = std::filesystem;
 namespace kiwaro::testing {
 namespace {
 
-using NamePhotoTest = SettingsTest;
+// Box 1 is the name, box 2 the photo; each has its own save button.
+class NamePhotoTest : public SettingsTest {
+protected:
+    shell::TextBox& Box(int box) { return box == 1 ? NameBox() : PhotoBox(); }
+    static const char* SaveButton(int box) { return box == 1 ? "saveNameButton" : "savePhotoButton"; }
+};
 
 void Reopen() {
     shell::UnloadWindow(QStringLiteral("Setting"));
@@ -18,8 +23,8 @@ void Reopen() {
 
 TEST_F(NamePhotoTest, NeitherFilePresentLeavesBothBoxesEmptySilently) {
     Open();
-    EXPECT_EQ(Text(1).Text(), QString());
-    EXPECT_EQ(Text(2).Text(), QString());
+    EXPECT_EQ(NameBox().Text(), QString());
+    EXPECT_EQ(PhotoBox().Text(), QString());
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_FALSE(fs::exists(Config("name.ini")));
     EXPECT_FALSE(fs::exists(Config("photo.ini")));
@@ -44,8 +49,8 @@ TEST_F(NamePhotoTest, OpeningReadsTheFirstFieldOfEachFile) {
         WriteGbk(Config("name.ini"), QString::fromUtf8(c.bytes));
         WriteGbk(Config("photo.ini"), QString::fromUtf8(c.bytes));
         Open();
-        EXPECT_EQ(Text(1).Text(), QString::fromUtf8(c.name));
-        EXPECT_EQ(Text(2).Text(), QString::fromUtf8(c.photo ? c.photo : c.name));
+        EXPECT_EQ(NameBox().Text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(PhotoBox().Text(), QString::fromUtf8(c.photo ? c.photo : c.name));
         Reopen();
     }
     EXPECT_TRUE(dialogs().shown().empty());
@@ -57,7 +62,7 @@ TEST_F(NamePhotoTest, EmptyNameFileIsReportedAndThePhotoStaysUnread) {
     Open();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("name.ini")));
-    EXPECT_EQ(Text(2).Text(), QString());
+    EXPECT_EQ(PhotoBox().Text(), QString());
 }
 
 TEST_F(NamePhotoTest, HiddenNameFileCountsAsMissing) {
@@ -65,8 +70,8 @@ TEST_F(NamePhotoTest, HiddenNameFileCountsAsMissing) {
     fileattr::SetHidden(Config("name.ini"));
     WriteGbk(Config("photo.ini"), QStringLiteral("/tmp/baby.jpg\r\n"));
     Open();
-    EXPECT_EQ(Text(1).Text(), QString());
-    EXPECT_EQ(Text(2).Text(), QStringLiteral("/tmp/baby.jpg"));
+    EXPECT_EQ(NameBox().Text(), QString());
+    EXPECT_EQ(PhotoBox().Text(), QStringLiteral("/tmp/baby.jpg"));
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
@@ -92,15 +97,15 @@ TEST_F(NamePhotoTest, SavedValuesComeBackWholeHereAndToTheLessonReader) {
         const fs::path file = Config(c.box == 1 ? "name.ini" : "photo.ini");
         Open();
         dialogs().ClearLog();
-        Text(c.box).SetText(value);
-        Click(c.box == 1 ? 9 : 15);
+        Box(c.box).SetText(value);
+        Click(SaveButton(c.box));
         ASSERT_EQ(Boxes(), QStringList{QStringLiteral("保存对话框|64")});
         EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("成功保存！"));
         EXPECT_EQ(ReadBytes(file), Gbk(QString::fromUtf8(c.file) + QStringLiteral("\r\n")));
         EXPECT_EQ(text::ReadFirstField(file), value);  // the lesson windows read it so
         Reopen();
         Open();
-        EXPECT_EQ(Text(c.box).Text(), value);
+        EXPECT_EQ(Box(c.box).Text(), value);
         Reopen();
     }
 }
@@ -125,12 +130,12 @@ TEST_F(NamePhotoTest, ValuesTheFileCannotHoldAreRefusedAndNothingIsWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         dialogs().ClearLog();
-        Text(c.box).SetText(QString::fromUtf8(c.value));
-        Click(c.box == 1 ? 9 : 15);
+        Box(c.box).SetText(QString::fromUtf8(c.value));
+        Click(SaveButton(c.box));
         ASSERT_EQ(Boxes(), QStringList{QStringLiteral("警告|48")});
         EXPECT_TRUE(dialogs().shown()[0].text.contains(QString::fromUtf8(c.named))) << dialogs().shown()[0].text.toStdString();
         EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.box == 1 ? QStringLiteral("宝贝名字") : QStringLiteral("大头贴")));
-        EXPECT_EQ(Text(c.box).Text(), QString::fromUtf8(c.value)) << "the box keeps what the parent typed";
+        EXPECT_EQ(Box(c.box).Text(), QString::fromUtf8(c.value)) << "the box keeps what the parent typed";
     }
     EXPECT_EQ(ReadBytes(Config("name.ini")), Gbk(QStringLiteral("旧名字\r\n")));
     EXPECT_EQ(ReadBytes(Config("photo.ini")), Gbk(QStringLiteral("/old.jpg\r\n")));
@@ -138,34 +143,34 @@ TEST_F(NamePhotoTest, ValuesTheFileCannotHoldAreRefusedAndNothingIsWritten) {
 
 TEST_F(NamePhotoTest, EmptyBoxesSaveNothing) {
     Open();
-    Click(9);
-    Click(15);
+    Click("saveNameButton");
+    Click("savePhotoButton");
     EXPECT_FALSE(fs::exists(Config("name.ini")));
     EXPECT_FALSE(fs::exists(Config("photo.ini")));
     Reopen();
 
     WriteGbk(Config("name.ini"), QStringLiteral("小明\r\n"));
     Open();
-    Text(1).clear();
-    Click(9);
+    NameBox().clear();
+    Click("saveNameButton");
     EXPECT_EQ(ReadBytes(Config("name.ini")), Gbk(QStringLiteral("小明\r\n")));
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(NamePhotoTest, NameBoxTakesTenCharacters) {
     Open();
-    TypeText(&Text(1), QStringLiteral("一二三四五六七八九十百千"));
-    EXPECT_EQ(Text(1).Text(), QStringLiteral("一二三四五六七八九十"));
-    TypeText(&Text(2), QStringLiteral("/a/very/long/path/to/the/photo/of/the/child.jpg"));
-    EXPECT_EQ(Text(2).Text().size(), 47);
+    TypeText(&NameBox(), QStringLiteral("一二三四五六七八九十百千"));
+    EXPECT_EQ(NameBox().Text(), QStringLiteral("一二三四五六七八九十"));
+    TypeText(&PhotoBox(), QStringLiteral("/a/very/long/path/to/the/photo/of/the/child.jpg"));
+    EXPECT_EQ(PhotoBox().Text().size(), 47);
 }
 
 TEST_F(NamePhotoTest, PhotoDialogKeepsItsLastChoiceAndCancelHandsItBack) {
     WriteGbk(Config("photo.ini"), QStringLiteral("/old.jpg\r\n"));
     Open();
-    ASSERT_EQ(Text(2).Text(), QStringLiteral("/old.jpg"));
+    ASSERT_EQ(PhotoBox().Text(), QStringLiteral("/old.jpg"));
 
-    Click(11);  // cancelled on its first use: the box empties
+    Click("openPhotoButton");  // cancelled on its first use: the box empties
     ASSERT_EQ(dialogs().shown().size(), 1u);
     const ShownBox& first = dialogs().shown()[0];
     EXPECT_EQ(first.kind, ShownBox::Kind::File);
@@ -174,18 +179,18 @@ TEST_F(NamePhotoTest, PhotoDialogKeepsItsLastChoiceAndCancelHandsItBack) {
     EXPECT_EQ(first.request.initDir, QString::fromStdString(app().path().string()));
     EXPECT_EQ(first.request.flags, 4);
     EXPECT_EQ(first.request.fileName, QString());
-    EXPECT_EQ(Text(2).Text(), QString());
+    EXPECT_EQ(PhotoBox().Text(), QString());
 
     dialogs().QueueFile(QStringLiteral("/pictures/baby.jpg"));
-    Click(11);
-    EXPECT_EQ(Text(2).Text(), QStringLiteral("/pictures/baby.jpg"));
-    Text(2).SetText(QStringLiteral("typed over"));
-    Click(11);  // cancelled: the last choice comes back
+    Click("openPhotoButton");
+    EXPECT_EQ(PhotoBox().Text(), QStringLiteral("/pictures/baby.jpg"));
+    PhotoBox().SetText(QStringLiteral("typed over"));
+    Click("openPhotoButton");  // cancelled: the last choice comes back
     EXPECT_EQ(dialogs().shown().back().request.fileName, QStringLiteral("/pictures/baby.jpg"));
-    EXPECT_EQ(Text(2).Text(), QStringLiteral("/pictures/baby.jpg"));
+    EXPECT_EQ(PhotoBox().Text(), QStringLiteral("/pictures/baby.jpg"));
     EXPECT_EQ(ReadBytes(Config("photo.ini")), Gbk(QStringLiteral("/old.jpg\r\n"))) << "choosing wrote the file";
 
-    Click(15);
+    Click("savePhotoButton");
     EXPECT_EQ(ReadBytes(Config("photo.ini")), Gbk(QStringLiteral("/pictures/baby.jpg\r\n")));
 }
 
@@ -196,21 +201,21 @@ TEST_F(NamePhotoTest, FailedSaveKeepsTheOldFileAndShowsTheErrorBox) {
         WriteGbk(file, QStringLiteral("旧\r\n"));
         Open();
         dialogs().ClearLog();
-        Text(box).SetText(QStringLiteral("新的名字很长"));
+        Box(box).SetText(QStringLiteral("新的名字很长"));
         {
             FileSizeLimit limit(3);
-            Click(box == 1 ? 9 : 15);
+            Click(SaveButton(box));
         }
         EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
         EXPECT_EQ(ReadBytes(file), Gbk(QStringLiteral("旧\r\n")));
-        EXPECT_EQ(Text(box).Text(), QStringLiteral("新的名字很长"));
+        EXPECT_EQ(Box(box).Text(), QStringLiteral("新的名字很长"));
         Reopen();
     }
     fs::remove_all(app() / "config");
     Open();
     dialogs().ClearLog();
-    Text(1).SetText(QStringLiteral("小明"));
-    Click(9);
+    NameBox().SetText(QStringLiteral("小明"));
+    Click("saveNameButton");
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
     EXPECT_FALSE(fs::exists(app() / "config"));
 }

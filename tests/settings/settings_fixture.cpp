@@ -49,20 +49,21 @@ static T& Child(shell::Window* window, const QString& name) {
     return *found;
 }
 
-shell::Button& SettingsTest::Command(int n) {
-    return Child<shell::Button>(Setting(), QStringLiteral("Command%1").arg(n));
+shell::Button& SettingsTest::Button(const char* name) {
+    return Child<shell::Button>(Setting(), QString::fromLatin1(name));
 }
-shell::ComboBox& SettingsTest::Combo1() { return Child<shell::ComboBox>(Setting(), QStringLiteral("Combo1")); }
-shell::ListBox& SettingsTest::List1() { return Child<shell::ListBox>(Setting(), QStringLiteral("List1")); }
-shell::TextBox& SettingsTest::Text(int n) { return Child<shell::TextBox>(Setting(), QStringLiteral("Text%1").arg(n)); }
+shell::ComboBox& SettingsTest::Grades() { return Child<shell::ComboBox>(Setting(), QStringLiteral("grades")); }
+shell::ListBox& SettingsTest::Lines() { return Child<shell::ListBox>(Setting(), QStringLiteral("lines")); }
+shell::TextBox& SettingsTest::NameBox() { return Child<shell::TextBox>(Setting(), QStringLiteral("nameBox")); }
+shell::TextBox& SettingsTest::PhotoBox() { return Child<shell::TextBox>(Setting(), QStringLiteral("photoBox")); }
 
-void SettingsTest::Click(int command) { QTest::mouseClick(&Command(command), Qt::LeftButton); }
+void SettingsTest::Click(const char* button) { QTest::mouseClick(&Button(button), Qt::LeftButton); }
 
-void SettingsTest::PickGrade(int grade) { Combo1().SetListIndex(grade - 1); }
+void SettingsTest::PickGrade(int grade) { Grades().SetListIndex(grade - 1); }
 
 QStringList SettingsTest::Items() {
     QStringList items;
-    for (int i = 0; i < List1().ListCount(); ++i) items << List1().List(i);
+    for (int i = 0; i < Lines().ListCount(); ++i) items << Lines().List(i);
     return items;
 }
 

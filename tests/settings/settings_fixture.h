@@ -22,11 +22,12 @@ protected:
     shell::Window& Open();
     shell::Window* Setting();
 
-    shell::Button& Command(int n);
-    shell::ComboBox& Combo1();
-    shell::ListBox& List1();
-    shell::TextBox& Text(int n);
-    void Click(int command);
+    shell::Button& Button(const char* name);
+    shell::ComboBox& Grades();
+    shell::ListBox& Lines();
+    shell::TextBox& NameBox();
+    shell::TextBox& PhotoBox();
+    void Click(const char* button);
     // Picks grade 1 … 6 in the grade choice, as a click on its entry does.
     void PickGrade(int grade);
     QStringList Items();

@@ -45,6 +45,28 @@ TEST_F(ShellTest, LinesGoIntoTheKeptImageWithRoundEndsAndClearKeepsThePicture) {
     EXPECT_EQ(pad.Image(), Grid().convertToFormat(pad.Image().format())) << "the strokes go, the grid stays";
 }
 
+TEST_F(ShellTest, TheOverlayIsShownOverTheLinesButNeverSaved) {
+    PictureBox pad;
+    pad.SetPicture(Grid());
+    pad.SetDrawWidth(5);
+    pad.Line(20 * 15, 100 * 15, 180 * 15, 100 * 15, Qt::black);
+    QImage marks(200, 200, QImage::Format_ARGB32_Premultiplied);
+    marks.fill(Qt::transparent);
+    for (int x = 90; x < 110; ++x) marks.setPixel(x, 100, qRgb(200, 0, 0));
+    pad.SetOverlay(marks);
+    const QImage kept = pad.Image();
+    EXPECT_EQ(kept.pixel(100, 100), qRgb(0, 0, 0)) << "the kept image is the child's ink";
+    EXPECT_EQ(pad.ShownImage().pixel(100, 100), qRgb(200, 0, 0));
+    EXPECT_EQ(pad.ShownImage().pixel(50, 100), qRgb(0, 0, 0)) << "transparent marks let the ink through";
+    EXPECT_EQ(pad.grab().toImage().pixel(100, 100), qRgb(200, 0, 0)) << "what is painted on screen";
+    const fs::path file = app() / "pad.bmp";
+    pad.SavePicture(file);
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).pixel(100, 100), qRgb(0, 0, 0));
+    pad.Cls();
+    EXPECT_EQ(pad.ShownImage(), pad.Image()) << "clearing takes the marks too";
+    EXPECT_EQ(pad.grab().toImage().pixel(100, 100), qRgb(255, 255, 255));
+}
+
 TEST_F(ShellTest, SavedPictureIsA200By200BitmapThatAnotherReaderOpens) {
     PictureBox pad;
     pad.SetPicture(Grid());

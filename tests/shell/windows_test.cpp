@@ -22,7 +22,7 @@ std::vector<QString>& Journal() {
 class TestWindow : public Window {
 public:
     TestWindow(const QString& caption, bool failSkin) : Window(caption, QImage()), failSkin_(failSkin) {
-        Command1.onClick = [this] {
+        returnButton.onClick = [this] {
             ShowWindow(QStringLiteral("Menu"));
             UnloadWindow(Name());
         };
@@ -36,7 +36,7 @@ public:
         });
     }
     void Unload() override { Journal().push_back(Name() + QStringLiteral(" unload")); }
-    Button Command1{&Pic(), QStringLiteral("返回主界面")};
+    Button returnButton{&Pic(), QStringLiteral("返回主界面")};
 
 private:
     bool failSkin_;
@@ -87,7 +87,7 @@ TEST_F(WindowsTest, AFailingLoadStepShowsTheErrorAndTheWindowOpensAllTheSame) {
 
 TEST_F(WindowsTest, ReturnShowsTheMenuThenUnloadsFromInsideItsOwnHandler) {
     auto& broken = static_cast<TestWindow&>(ShowWindow(QStringLiteral("Broken")));
-    QTest::mouseClick(&broken.Command1, Qt::LeftButton);
+    QTest::mouseClick(&broken.returnButton, Qt::LeftButton);
     EXPECT_EQ(LoadedWindow(QStringLiteral("Broken")), nullptr);
     EXPECT_NE(LoadedWindow(QStringLiteral("Menu")), nullptr);
     EXPECT_EQ(LoadedWindowCount(), 1);

@@ -31,7 +31,7 @@ constexpr Voice kVoices[] = {
     {"MAIN", 104, "四年级识字"}, {"MAIN", 105, "五年级识字"}, {"MAIN", 106, "六年级识字"},
     {"MAIN", 107, "设置软件"},   {"MAIN", 108, "关于软件"},   {"MAIN", 109, "退出软件"},
     {"SZ", 101, "上一字"},       {"SZ", 102, "下一字"},       {"SZ", 103, "查询"},
-    {"SZ", 104, "返回"},
+    {"SZ", 104, "返回"},         {"SZ", 105, "真棒"},
 };
 
 std::uint32_t U32(const std::byte* p) {
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, VoiceTest, ::testing::ValuesIn(kVoices), [](co
     return std::string(info.param.type) + std::to_string(info.param.id);
 });
 
-TEST(Voices, AreThirteenDifferentRecordingsOfEvenLoudness) {
+TEST(Voices, AreDistinctRecordingsOfEvenLoudness) {
     std::set<std::vector<std::byte>> distinct;
     double quietest = 0, loudest = -200;
     for (const auto& v : kVoices) {

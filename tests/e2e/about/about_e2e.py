@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 MENU = "语文启蒙"
@@ -36,10 +36,7 @@ def visible(s, name):
 def main(build, tune, shots):
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], check=True, env={**os.environ, **env},
-                       stdout=subprocess.DEVNULL, timeout=240)
+        app, env = install_program(build, prefix)
         with Session(WIDTH, HEIGHT) as s:
             s.start([os.path.join(app, "mavelo")], app, env)
             s.wait_for_window(MENU)
@@ -70,7 +67,7 @@ def main(build, tune, shots):
                 assert "temp.mid" in f.read().split("\n"), "temp.mid is not hidden"
 
             shot = s.screenshot(os.path.join(shots, "about.png"))
-            # Label7 at 1440, 1560 twips (617 × 159 pixels) and Label1 at 1440, 4440 (617 × 125).
+            # The description at 1440, 1560 twips (617 × 159 pixels) and the makers at 1440, 4440 (617 × 125).
             description = blue_pixels(shot, about_left + 96, about_top + 104, 617, 159)
             maker = blue_pixels(shot, about_left + 96, about_top + 296, 617, 125)
             banner_gap = blue_pixels(shot, about_left + 96, about_top + 264, 617, 30)

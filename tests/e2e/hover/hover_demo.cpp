@@ -17,15 +17,15 @@ using namespace kiwaro::shell;
 class HoverDemo : public Window {
 public:
     explicit HoverDemo(QFile& log) : Window(QStringLiteral("Kiwaro→悬停演示"), QImage()), log_(log) {
-        Text1.setObjectName(QStringLiteral("Text1"));
-        Place(Text1, {6720, 7080, 615, 270});
-        Hover(Command2, "Command2", {720, 8400, 1050, 375});
-        Hover(Command5, "Command5", {7800, 8400, 1050, 375});
-        Command5.onClick = [this] {
-            Write("click Command5");
+        focusBox_.setObjectName(QStringLiteral("focusBox"));
+        Place(focusBox_, {6720, 7080, 615, 270});
+        Hover(previousButton_, "previousButton", {720, 8400, 1050, 375});
+        Hover(returnButton_, "returnButton", {7800, 8400, 1050, 375});
+        returnButton_.onClick = [this] {
+            Write("click returnButton");
             UnloadWindow(Name());
         };
-        SetFocusOrder({&Pic(), &Text1, &Command2, &Command5});
+        SetFocusOrder({&Pic(), &focusBox_, &previousButton_, &returnButton_});
     }
     void Load() override {
         Trap([this] { CentrePanel(*this); });
@@ -40,12 +40,12 @@ private:
         button.setObjectName(QString::fromLatin1(name));
         button.setCursor(HandCursor());
         Place(button, place);
-        button.onMouseMove = [this, &button](int, double x, double y) { HoverMove(button, Text1, nullptr, x, y); };
+        button.onMouseMove = [this, &button](int, double x, double y) { HoverMove(button, focusBox_, nullptr, x, y); };
     }
     QFile& log_;
-    FocusBox Text1{&Pic()};
-    Button Command2{&Pic(), QStringLiteral("上一字")};
-    Button Command5{&Pic(), QStringLiteral("返 回")};
+    FocusBox focusBox_{&Pic()};
+    Button previousButton_{&Pic(), QStringLiteral("上一字")};
+    Button returnButton_{&Pic(), QStringLiteral("返 回")};
 };
 
 }  // namespace

@@ -28,21 +28,21 @@ def main(program):
 
         s.wait_until(lambda: lines() == ["focus Pic"], what="the panel holding the focus at opening")
         s.move(*command2)
-        s.wait_until(lambda: lines()[-1:] == ["focus Command2"], what="the focus event on entry")
+        s.wait_until(lambda: lines()[-1:] == ["focus previousButton"], what="the focus event on entry")
         s.move(command2[0] + 5, command2[1] + 3)
         s.move(command2[0] - 5, command2[1] - 3)
         s.move(command2[0] + 60, command2[1] - 80)  # out
-        s.wait_until(lambda: lines()[-1:] == ["focus Text1"], what="the focus box taking the focus")
+        s.wait_until(lambda: lines()[-1:] == ["focus focusBox"], what="the focus box taking the focus")
         s.screenshot(os.path.join(app, "shot.png"))
-        assert lines() == ["focus Pic", "focus Command2", "focus Text1"], lines()
+        assert lines() == ["focus Pic", "focus previousButton", "focus focusBox"], lines()
         s.move(*command5)
-        s.wait_until(lambda: lines()[-1:] == ["focus Command5"], what="the second button's focus event")
+        s.wait_until(lambda: lines()[-1:] == ["focus returnButton"], what="the second button's focus event")
         # A window just shown ignores presses for the double-click interval; a person's click comes later.
         time.sleep(0.6)
         s.click()
         status = s.wait_exit(15)
         assert status == 0, "exit status %s" % status
-        assert lines()[-1] == "click Command5", lines()
+        assert lines()[-1] == "click returnButton", lines()
         assert os.path.getsize(os.path.join(app, "shot.png")) > 0
     print("hover end-to-end: ok")
 

@@ -13,17 +13,15 @@ edits.
 
 Arguments: the build folder (installed into a fresh prefix with a fresh registry) and the folder
 that receives a screenshot of every step."""
-import array
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, screen_size  # noqa: E402
+from harness import QUIET, RATE, HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -34,9 +32,6 @@ MENU = "语文启蒙"
 GRADE1 = "Kiwaro→一年级识字"
 SETTINGS = "Kiwaro→设置软件"
 ABOUT = "^Kiwaro$"
-RATE = 44100  # frames a second, s16le stereo: four bytes a frame
-LOUD = 1500   # a peak above this is something played
-QUIET = 300   # a peak below this is silence
 
 
 def box(left, top, width, height, origin=(LEFT, TOP)):
@@ -80,90 +75,6 @@ SET_RETURN = at(10680, 6720, 1050, 375)
 ABOUT_RETURN = at(10680, 6720, 1050, 375, origin=(ABOUT_LEFT, ABOUT_TOP))
 
 PHOTO_COLOUR = (230, 20, 200)
-
-
-class Sink:
-    """A private PulseAudio server with a null sink; its monitor is recorded for the whole run,
-    so the recording's length is its clock."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        runtime = os.path.join(folder, "pulse")
-        os.makedirs(runtime)
-        socket = os.path.join(runtime, "native")
-        self.env = {"PULSE_RUNTIME_PATH": runtime, "PULSE_STATE_PATH": runtime, "PULSE_SERVER": "unix:" + socket,
-                    "HOME": folder}
-        env = dict(os.environ, **self.env)
-        self.server = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
-             "--load=module-null-sink sink_name=kiwaro rate=%d" % RATE,
-             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-             "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 15
-        while not os.path.exists(socket):
-            if time.monotonic() > deadline or self.server.poll() is not None:
-                raise HarnessError("pulseaudio did not come up")
-            time.sleep(0.05)
-        self.parec = subprocess.Popen(["parec", "--device=kiwaro.monitor", "--raw", "--format=s16le",
-                                       "--rate=%d" % RATE, "--channels=2", "--latency-msec=10"],
-                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.lock = threading.Lock()
-        self.data = bytearray()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        deadline = time.monotonic() + 10
-        while self.frames() < RATE // 10:
-            if time.monotonic() > deadline:
-                raise HarnessError("the sink's monitor records nothing")
-            time.sleep(0.05)
-
-    def _read(self):
-        while True:
-            block = self.parec.stdout.read1(16384)
-            if not block:
-                return
-            with self.lock:
-                self.data += block
-
-    def frames(self):
-        with self.lock:
-            return len(self.data) // 4
-
-    def peak(self, start, end=None):
-        """The loudest sample from frame `start` to `end` (now when None)."""
-        with self.lock:
-            chunk = bytes(self.data[4 * start:4 * end if end is not None else len(self.data) // 4 * 4])
-        samples = array.array("h", chunk)
-        return max((abs(v) for v in samples), default=0)
-
-    def longest_quiet(self, start, seconds):
-        """The longest run of silence, in seconds, in the `seconds` from frame `start` (waits for them)."""
-        block = RATE // 10
-        while self.frames() < start + int(seconds * RATE):
-            time.sleep(0.05)
-        longest = run = 0
-        for i in range(int(seconds * 10)):
-            run = run + 1 if self.peak(start + i * block, start + (i + 1) * block) < QUIET else 0
-            longest = max(longest, run)
-        return longest / 10
-
-    def wait_heard(self, start, timeout, what):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.peak(start) > LOUD:
-                return
-            time.sleep(0.1)
-        raise HarnessError("%s was not heard within %ss (peak %d)" % (what, timeout, self.peak(start)))
-
-    def close(self):
-        for proc in (self.parec, self.server):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(5)
 
 
 def pixels(shot, rect):
@@ -256,10 +167,7 @@ def run(build, shots):
     for old in os.listdir(shots):
         os.remove(os.path.join(shots, old))
     with tempfile.TemporaryDirectory(prefix="kiwaro journey ") as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
-                       stdout=subprocess.DEVNULL, timeout=240)
+        app, env = install_program(build, prefix)
         lists = os.path.join(app, "config", "qmt01.ini")
         default = read_gbk(lists).split("\r\n")
         assert default[3] == "104,十", default[:4]

@@ -47,7 +47,7 @@ def main(source, build, shots):
             panel = region(shot, LEFT, TOP, 800, 600)
             assert panel.count(0) < len(panel) // 10, "the panel is not where centring puts it"
 
-            # AniGIF1 at 840, 1320 twips, 105 x 80 pixels, above "一年级识字".
+            # The first grade picture at 840, 1320 twips, 105 x 80 pixels, above "一年级识字".
             picture = (LEFT + 56, TOP + 88, 105, 80)
             s.move(*at(1080, 3000))
             moving, = s.watch([picture], 1.0)

@@ -27,7 +27,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, panel_origin, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, panel_origin, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = panel_origin((WIDTH, HEIGHT))
@@ -235,10 +235,7 @@ def main(build, shots):
     for old in os.listdir(shots):
         os.remove(os.path.join(shots, old))
     with tempfile.TemporaryDirectory() as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
-                       stdout=subprocess.DEVNULL, timeout=240)
+        app, env = install_program(build, prefix)
         os.remove(os.path.join(app, "QMT02.so"))  # registered, but gone
         with Session(WIDTH, HEIGHT, timeout=30) as s:
             try:

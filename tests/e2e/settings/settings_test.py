@@ -6,13 +6,12 @@ its lesson windows, grade 1's lesson window must then start with "十".
 
 Arguments: the build folder to install from, and 1 when the program registers its lesson windows."""
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -90,10 +89,7 @@ def look_up_in_lesson(s, character):
 def main(build, lessons_registered, shots):
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as prefix:
-        app = os.path.join(prefix, "app")
-        env = {"KIWARO_REGISTRY": os.path.join(prefix, "registry")}
-        subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
-                       stdout=subprocess.DEVNULL)
+        app, env = install_program(build, prefix)
         lists = os.path.join(app, "config", "qmt01.ini")
         default = read_gbk(lists).split("\r\n")
         assert default[:4] == ["101,一", "102,二", "103,三", "104,十"], default[:4]

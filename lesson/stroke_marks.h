@@ -1,0 +1,20 @@
+#pragma once
+// What the writing pad shows over the child's ink while the strokes are checked: the strokes
+// written right, redrawn neatly; the hint after two misses; the star once the character is done.
+#include <QColor>
+#include <QImage>
+
+#include "lesson/strokes/stroke_check.h"
+
+namespace kiwaro::lesson {
+
+// The colour in which a character movie leaves its written strokes.
+inline const QColor kWrittenStroke{43, 45, 66};
+// The movie's pen colour, which marks where the hinted stroke starts.
+inline const QColor kPenColour{255, 99, 56};
+
+// A transparent image of `pixels` × `pixels` with the marks for the quiz's state, the
+// character's box laid over the whole pad.
+QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels);
+
+}  // namespace kiwaro::lesson

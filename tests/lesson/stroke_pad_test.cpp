@@ -1,0 +1,254 @@
+// The pad checks the child's strokes: 十 written in order and out of order with the simulated
+// mouse, the neat redraw, the hint, the star and the cheer, clearing, the switch, and saving.
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "lesson/stroke_marks.h"
+#include "platform/resources/resources.h"
+#include "platform/swf/swf.h"
+#include "sound/voice.h"
+#include "tests/lesson/lesson_fixture.h"
+#include "tests/support/temp_app_folder.h"
+
+namespace kiwaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 十 on the 200-pixel pad: the 横 from left to right, then the 竖 from top to bottom.
+const std::vector<QPoint> kHeng{{22, 90}, {45, 89}, {70, 88}, {100, 86}, {130, 85}, {160, 84}, {182, 83}};
+const std::vector<QPoint> kShu{{89, 18}, {91, 45}, {92, 70}, {95, 100}, {96, 130}, {98, 160}, {99, 182}};
+
+std::vector<QPoint> Lowered(std::vector<QPoint> points, int by) {
+    for (QPoint& p : points) p.ry() += by;
+    return points;
+}
+
+bool Near(QRgb pixel, const QColor& colour, int slack = 6) {
+    return std::abs(qRed(pixel) - colour.red()) <= slack && std::abs(qGreen(pixel) - colour.green()) <= slack &&
+           std::abs(qBlue(pixel) - colour.blue()) <= slack;
+}
+
+// The star's gold in the pad's top-right corner.
+int StarPixels(const QImage& image) {
+    int gold = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 140; x < 200; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 230 && qGreen(p) > 170 && qGreen(p) < 230 && qBlue(p) < 80) ++gold;
+        }
+    }
+    return gold;
+}
+
+class StrokePadTest : public LessonTest {
+protected:
+    void SetUp() override {
+        LessonTest::SetUp();
+        InstallPacks({1});
+        WriteList(1, {"104,十", "101,一", "105,木"});
+    }
+    lesson::LessonWindow& OpenShi() {
+        w_ = &Open(1);
+        SilenceMovies(*w_);
+        return *w_;
+    }
+    void Write(const std::vector<QPoint>& points) { Drag(w_->pad(), Qt::LeftButton, Qt::LeftButton, points); }
+    QImage Shown() { return w_->pad().ShownImage(); }
+    QImage Kept() { return w_->pad().Image(); }
+    bool Heard() { return Peak(Advance(0.4)) > 0.01f; }
+    static bool CheerIsTheLastVoice() {
+        const auto cheer = resources::Find("SZ", 105);
+        return cheer && std::equal(cheer->begin(), cheer->end(), sound::VoiceBuffer().begin(), sound::VoiceBuffer().end());
+    }
+
+    lesson::LessonWindow* w_ = nullptr;
+};
+
+TEST_F(StrokePadTest, InOrderEachStrokeIsRedrawnNeatlyAndTheLastBringsTheStarAndTheCheer) {
+    OpenShi();
+    ASSERT_TRUE(w_->CheckingStrokes());
+    ASSERT_EQ(w_->strokeQuiz().Character().size(), 2u);
+    // A 横 written 8 pixels low still counts; its neat copy lies where the 横 belongs.
+    Write(Lowered(kHeng, 8));
+    EXPECT_EQ(w_->strokeQuiz().Next(), 1u);
+    EXPECT_TRUE(Near(Shown().pixel(100, 86), lesson::kWrittenStroke)) << "the neat 横";
+    EXPECT_TRUE(Near(Shown().pixel(100, 94), QColor(Qt::black), 40)) << "the child's ink beside it stays";
+    EXPECT_FALSE(Near(Kept().pixel(100, 86), lesson::kWrittenStroke, 20)) << "the kept image is the child's own";
+    EXPECT_EQ(StarPixels(Shown()), 0);
+    EXPECT_FALSE(Heard());
+
+    Write(kShu);
+    EXPECT_TRUE(w_->strokeQuiz().Done());
+    EXPECT_TRUE(Near(Shown().pixel(97, 150), lesson::kWrittenStroke)) << "the neat 竖";
+    EXPECT_GT(StarPixels(Shown()), 150);
+    EXPECT_EQ(StarPixels(Kept()), 0);
+    EXPECT_TRUE(CheerIsTheLastVoice());
+    EXPECT_TRUE(Heard());
+
+    // More strokes after the star draw ink as always and change nothing else.
+    Advance(1.5);  // the cheer ends
+    Write({{30, 150}, {60, 170}});
+    EXPECT_TRUE(Near(Kept().pixel(45, 160), QColor(Qt::black), 60));
+    EXPECT_GT(StarPixels(Shown()), 150);
+    EXPECT_FALSE(Heard()) << "the cheer is not repeated";
+}
+
+TEST_F(StrokePadTest, OutOfOrderNothingIsAcceptedAndTwoMissesShowTheExpectedStrokeFaintly) {
+    OpenShi();
+    Write(kShu);
+    EXPECT_EQ(w_->strokeQuiz().Next(), 0u);
+    EXPECT_EQ(Shown(), Kept()) << "a miss stays as drawn, with nothing over it";
+    EXPECT_FALSE(w_->strokeQuiz().Hinting());
+    Write(kShu);
+    ASSERT_TRUE(w_->strokeQuiz().Hinting());
+    const QImage hinted = Shown();
+    const QRgb faint = hinted.pixel(140, 80);
+    EXPECT_EQ(Kept().pixel(140, 80), qRgb(255, 255, 255));
+    EXPECT_TRUE(qGray(faint) > 170 && qGray(faint) < 235) << "the 横 shows faintly: " << qGray(faint);
+    EXPECT_TRUE(Near(hinted.pixel(22, 89), lesson::kPenColour, 12)) << "its start is marked";
+    EXPECT_EQ(StarPixels(hinted), 0);
+    EXPECT_FALSE(Heard());
+
+    // The hinted stroke written: the hint goes, the neat 横 stays; then the 竖 finishes.
+    Write(kHeng);
+    EXPECT_FALSE(w_->strokeQuiz().Hinting());
+    EXPECT_TRUE(Near(Shown().pixel(140, 80), lesson::kWrittenStroke));
+    EXPECT_FALSE(Near(Shown().pixel(22, 89), lesson::kPenColour, 40));
+    Write(kShu);
+    EXPECT_GT(StarPixels(Shown()), 150);
+}
+
+TEST_F(StrokePadTest, StrokesThatAreNotChecked) {
+    OpenShi();
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"a click without moving", [&] { Write({{50, 88}}); }},
+        {"a drag with the right button", [&] { Drag(w_->pad(), Qt::RightButton, Qt::RightButton, kHeng); }},
+    };
+    for (const Case& c : cases) {
+        c.draw();
+        EXPECT_EQ(w_->strokeQuiz().Misses(), 0) << c.name;
+        EXPECT_EQ(w_->strokeQuiz().Next(), 0u) << c.name;
+    }
+    Write(kHeng);
+    EXPECT_EQ(w_->strokeQuiz().Next(), 1u) << "the next real stroke is checked as the first";
+}
+
+TEST_F(StrokePadTest, ClearingAndSelectingStartTheCharacterAgain) {
+    OpenShi();
+    Write(kHeng);
+    Write(kShu);
+    ASSERT_TRUE(w_->strokeQuiz().Done());
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    EXPECT_EQ(Shown(), Kept());
+    EXPECT_EQ(w_->strokeQuiz().Next(), 0u);
+    Write(kShu);
+    EXPECT_EQ(w_->strokeQuiz().Next(), 0u) << "after clearing the 横 comes first again";
+    Write(kHeng);
+    EXPECT_EQ(w_->strokeQuiz().Next(), 1u);
+
+    // 一 has one stroke: its 横 through the middle finishes it.
+    w_->Next();
+    ASSERT_EQ(w_->characters().List(w_->characters().ListIndex()), QStringLiteral("一"));
+    EXPECT_EQ(w_->strokeQuiz().Character().size(), 1u);
+    EXPECT_EQ(Shown(), Kept());
+    Write({{20, 104}, {60, 102}, {100, 100}, {140, 100}, {180, 98}});
+    EXPECT_TRUE(w_->strokeQuiz().Done());
+    EXPECT_GT(StarPixels(Shown()), 150);
+}
+
+TEST_F(StrokePadTest, TheSwitchInTheConfigFolder) {
+    struct Case {
+        const char* name;
+        std::optional<QString> file;
+        bool checking;
+        int errorBoxes;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true, 0},
+        {"on", QStringLiteral("on"), true, 0},
+        {"off", QStringLiteral("off"), false, 0},
+        {"Off with spaces", QStringLiteral("  Off "), false, 0},
+        {"something else", QStringLiteral("maybe"), true, 1},
+        {"an empty file", QString(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = app() / "config" / "strokes.ini";
+        fs::remove(file);
+        if (c.file && c.file->isEmpty()) {
+            WriteBytes(file, "");
+        } else if (c.file) {
+            WriteConfigFile("strokes.ini", *c.file);
+        }
+        dialogs().ClearLog();
+        OpenShi();
+        EXPECT_EQ(w_->CheckingStrokes(), c.checking);
+        EXPECT_EQ(ErrorBoxes(), c.errorBoxes);
+        EXPECT_EQ(w_->characters().ListIndex(), 0) << "loading goes on";
+        Write(kHeng);
+        Write(kShu);
+        EXPECT_EQ(StarPixels(Shown()) > 0, c.checking);
+        EXPECT_TRUE(Near(Kept().pixel(100, 86), QColor(Qt::black), 40)) << "free writing draws as ever";
+        w_->Return();
+        DropUnloadedWindows();
+    }
+}
+
+TEST_F(StrokePadTest, ACharacterWithoutStrokeDataIsWrittenFreely) {
+    // 鑫 stands in no list, so the program carries no strokes for it.
+    WriteList(1, {"104,鑫", "101,一"});
+    OpenShi();
+    ASSERT_EQ(w_->characters().List(0), QStringLiteral("鑫"));
+    EXPECT_TRUE(w_->strokeQuiz().Character().empty());
+    Write(kHeng);
+    Write(kShu);
+    Write(kShu);
+    EXPECT_EQ(Shown(), Kept()) << "no marks, no hint, no star";
+    EXPECT_TRUE(Near(Kept().pixel(100, 86), QColor(Qt::black), 40));
+    EXPECT_EQ(ErrorBoxes(), 0);
+    w_->Next();
+    EXPECT_EQ(w_->strokeQuiz().Character().size(), 1u) << "the next character is checked again";
+}
+
+TEST_F(StrokePadTest, SavingKeepsTheChildsOwnDrawingWithoutTheMarks) {
+    OpenShi();
+    Write(Lowered(kHeng, 8));
+    Write(kShu);
+    ASSERT_GT(StarPixels(Shown()), 150);
+    const fs::path file = app() / "shi.bmp";
+    dialogs().QueueFile(QString::fromStdString(file.string()));
+    w_->SavePad();
+    const QImage saved(QString::fromStdString(file.string()));
+    ASSERT_EQ(saved.size(), QSize(200, 200));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Kept().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(StarPixels(saved), 0);
+}
+
+TEST(StrokeMarks, TheNeatStrokesTakeTheColourInWhichTheMoviesLeaveTheirWrittenStrokes) {
+    // Every stroke of a movie is a shape filled in one colour, which a colour transform tints
+    // while it is written and lets show once it is done.
+    QFile f(QString::fromStdString(MovieFile(1, 104).string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const swf::Movie movie = swf::Read({reinterpret_cast<const std::byte*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+    std::map<std::tuple<int, int, int>, int> fills;
+    for (const swf::Tag& tag : movie.tags) {
+        if (const auto* shape = std::get_if<swf::DefineShape>(&tag)) {
+            for (const swf::FillStyle& fill : shape->styles.fills) ++fills[{fill.color.r, fill.color.g, fill.color.b}];
+        }
+    }
+    ASSERT_FALSE(fills.empty());
+    const auto most = std::max_element(fills.begin(), fills.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto [r, g, b] = most->first;
+    EXPECT_EQ(QColor(r, g, b), lesson::kWrittenStroke);
+}
+
+}  // namespace
+}  // namespace kiwaro::testing
