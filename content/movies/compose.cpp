@@ -176,6 +176,31 @@ std::vector<QPointF> PenPath(const std::vector<QPointF>& median) {
     return p;
 }
 
+// The path with each curve replaced by chords. The stroker draws the band's round caps and
+// joins as curves of at most a quarter circle: six chords stay within 0.9 units of such an arc of
+// the band (a fifth of a stage pixel), and the mask shows only where it cuts the stroke.
+QPainterPath Chords(const QPainterPath& path) {
+    constexpr int kChords = 6;
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());  // the stroker's winding fill: where the band overlaps itself is inside
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            flat.moveTo(e);
+        } else if (e.isLineTo()) {
+            flat.lineTo(e);
+        } else if (e.isCurveTo()) {
+            const QPointF p0 = flat.currentPosition(), c1 = e, c2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            for (int k = 1; k <= kChords; ++k) {
+                const double t = double(k) / kChords, u = 1 - t;
+                flat.lineTo(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+            }
+            i += 2;
+        }
+    }
+    return flat;
+}
+
 // The stretch of the pen path that the pen has covered after `distance` units, as a thick band.
 QPainterPath MaskBand(const std::vector<QPointF>& pen, double distance) {
     QPainterPath line(pen[0]);
@@ -196,44 +221,69 @@ QPainterPath MaskBand(const std::vector<QPointF>& pen, double distance) {
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCurveThreshold(2.0);
-    return stroker.createStroke(line).simplified();
+    // The band's outline crosses itself at every bend; merging it is the costly step, and it is
+    // several times quicker on chords than on the stroker's arcs.
+    return Chords(stroker.createStroke(line)).simplified();
+}
+
+// The cards, the grid and the rule under the reading: the same in every movie, so made once.
+struct Background {
+    std::vector<swf::DefineShape> below;  // under the reading
+    swf::DefineShape rule;                // between the reading and the words
+};
+
+const Background& TheBackground() {
+    static const Background made = [] {
+        const QTransform px = PixelsToTwips();
+        Background b;
+        b.below.push_back(FilledShape(0, Rounded(kGridCard, 16), px, kCard));
+        b.below.push_back(FilledShape(0, RoundedRing(kGridCard, 16, 4), px, kGridCardEdge));
+        b.below.push_back(FilledShape(0, Rounded(kInfoCard, 16), px, kCard));
+        b.below.push_back(FilledShape(0, RoundedRing(kInfoCard, 16, 4), px, kInfoCardEdge));
+
+        // 米字格: a solid frame, dashed middle lines and diagonals.
+        QPainterPath guides;
+        guides.setFillRule(Qt::WindingFill);  // the guides cross at the centre
+        const QPointF c = kGrid.center();
+        AddDashes(guides, {kGrid.left(), c.y()}, {kGrid.right(), c.y()}, 1.6, 7, 5);
+        AddDashes(guides, {c.x(), kGrid.top()}, {c.x(), kGrid.bottom()}, 1.6, 7, 5);
+        AddDashes(guides, kGrid.topLeft(), kGrid.bottomRight(), 1.3, 7, 6);
+        AddDashes(guides, kGrid.topRight(), kGrid.bottomLeft(), 1.3, 7, 6);
+        b.below.push_back(FilledShape(0, guides, px, kGuide));
+        QPainterPath frame;
+        frame.addRect(kGrid);
+        frame = frame.subtracted([&] { QPainterPath in; in.addRect(kGrid.adjusted(2.5, 2.5, -2.5, -2.5)); return in; }());
+        b.below.push_back(FilledShape(0, frame, px, kGridLine));
+
+        QPainterPath rule;
+        AddDashes(rule, {kInfoCard.left() + 16, 98}, {kInfoCard.right() - 16, 98}, 2.5, 4, 4);
+        b.rule = FilledShape(0, rule, px, kInfoCardEdge);
+        return b;
+    }();
+    return made;
 }
 
 void AddStillPicture(Timeline& t, const CharacterLine& line, const Fonts& fonts) {
-    const QTransform px = PixelsToTwips();
     std::uint16_t depth = 1;
     auto put = [&](swf::DefineShape shape) {
         const auto id = shape.id;
         t.Add(std::move(shape));
         t.Place(depth++, id);
     };
-    put(FilledShape(t.NextId(), Rounded(kGridCard, 16), px, kCard));
-    put(FilledShape(t.NextId(), RoundedRing(kGridCard, 16, 4), px, kGridCardEdge));
-    put(FilledShape(t.NextId(), Rounded(kInfoCard, 16), px, kCard));
-    put(FilledShape(t.NextId(), RoundedRing(kInfoCard, 16, 4), px, kInfoCardEdge));
-
-    // 米字格: a solid frame, dashed middle lines and diagonals.
-    QPainterPath guides;
-    guides.setFillRule(Qt::WindingFill);  // the guides cross at the centre
-    const QPointF c = kGrid.center();
-    AddDashes(guides, {kGrid.left(), c.y()}, {kGrid.right(), c.y()}, 1.6, 7, 5);
-    AddDashes(guides, {c.x(), kGrid.top()}, {c.x(), kGrid.bottom()}, 1.6, 7, 5);
-    AddDashes(guides, kGrid.topLeft(), kGrid.bottomRight(), 1.3, 7, 6);
-    AddDashes(guides, kGrid.topRight(), kGrid.bottomLeft(), 1.3, 7, 6);
-    put(FilledShape(t.NextId(), guides, px, kGuide));
-    QPainterPath frame;
-    frame.addRect(kGrid);
-    frame = frame.subtracted([&] { QPainterPath in; in.addRect(kGrid.adjusted(2.5, 2.5, -2.5, -2.5)); return in; }());
-    put(FilledShape(t.NextId(), frame, px, kGridLine));
+    auto copy = [&](const swf::DefineShape& shape) {
+        swf::DefineShape s = shape;
+        s.id = t.NextId();
+        put(std::move(s));
+    };
+    const Background& background = TheBackground();
+    for (const swf::DefineShape& shape : background.below) copy(shape);
 
     const double innerWidth = kInfoCard.width() - 18;
     const double mid = kInfoCard.center().x();
     const QRawFont reading = Fitted(fonts.reading, 46, line.reading, innerWidth);
     put(TextShape(t.NextId(), {{&reading, line.reading, kReading}}, {mid, 72}));
 
-    QPainterPath rule;
-    AddDashes(rule, {kInfoCard.left() + 16, 98}, {kInfoCard.right() - 16, 98}, 2.5, 4, 4);
-    put(FilledShape(t.NextId(), rule, px, kInfoCardEdge));
+    copy(background.rule);
 
     double top = 112;
     for (const ExampleWord& w : line.words) {

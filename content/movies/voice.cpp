@@ -1,117 +1,130 @@
 #include "content/movies/voice.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <espeak-ng/speak_lib.h>
+#include <lame/lame.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "content/movies/cache.h"
+#include "content/movies/whole_io.h"
 #include "platform/failure/failure.h"
 
 namespace kiwaro::movies {
 namespace {
 
-// The same light voice as the button voices, a little slower for new words. espeak-ng is started
-// once in this process (the command would load its dictionaries again for every movie); each
-// voice is then spoken in a forked child, since espeak-ng carries state from one utterance to the
-// next and the same text must always give the same samples.
+// The same light voice as the button voices, a little slower for new words. espeak-ng speaks in
+// a small helper process of its own (kiwaro_speaker), started once; see there why.
 constexpr const char* kVoice = "cmn-latn-pinyin+f4";
 constexpr int kPitch = 56;
 constexpr int kWordsPerMinute = 110;
-// Raw 16-bit mono PCM at espeak-ng's own rate, so LAME does not resample; speech needs no more
-// than 32 kbit/s, and LAME's quick mode is indistinguishable on a synthetic voice.
-const QStringList kEncoderArguments = {QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("--signed"),
-                                       QStringLiteral("--little-endian"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
-                                       QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("32"),
-                                       QStringLiteral("-q"), QStringLiteral("7"), QStringLiteral("-t"), QStringLiteral("--noreplaygain")};
+// 16-bit mono samples at espeak-ng's own rate, so LAME does not resample; speech needs no more
+// than 32 kbit/s, and LAME's quick mode is indistinguishable on a synthetic voice. No tag frame:
+// the movie keeps only the audio frames.
+constexpr int kBitRate = 32;
+constexpr int kEncoderQuality = 7;
 
-int g_samplesOut = -1;  // the child's end of the pipe
-
-int Collect(short* wav, int count, espeak_EVENT*) {
-    if (!wav || count <= 0) return 0;
-    const char* p = reinterpret_cast<const char*>(wav);
-    std::size_t left = static_cast<std::size_t>(count) * sizeof(short);
-    while (left > 0) {
-        const ssize_t n = ::write(g_samplesOut, p, left);
-        if (n <= 0) return 1;  // stops the synthesis
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
+bool SendAll(int fd, const void* from, std::size_t size) {
+    // A helper that died is a failure, not a signal.
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::send(fd, static_cast<const char*>(from) + at, left, MSG_NOSIGNAL); });
 }
 
-// Starts espeak-ng once; its sample rate.
-int Speaker() {
-    static int rate = [] {
-        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-        if (r <= 0) throw Failure(QStringLiteral("Cannot start espeak-ng"));
-        if (espeak_SetVoiceByName(kVoice) != EE_OK) throw Failure(QStringLiteral("espeak-ng has no voice %1").arg(QLatin1String(kVoice)));
-        espeak_SetParameter(espeakRATE, kWordsPerMinute, 0);
-        espeak_SetParameter(espeakPITCH, kPitch, 0);
-        espeak_SetSynthCallback(Collect);
-        return r;
-    }();
-    return rate;
+bool ReceiveAll(int fd, void* to, std::size_t size) {
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::recv(fd, static_cast<char*>(to) + at, left, 0); });
 }
 
-QByteArray Speak(const QString& ssml) {
-    Speaker();
-    const QByteArray text = ssml.toUtf8();
-    int fds[2];
-    if (::pipe(fds) != 0) throw Failure(QStringLiteral("Cannot open a pipe for the voice"));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw Failure(QStringLiteral("Cannot fork to speak the voice"));
+// The helper, started at the first voice and ended with this process.
+class Speaker {
+public:
+    static Speaker& The() {
+        static Speaker speaker;
+        return speaker;
     }
-    if (child == 0) {
-        ::close(fds[0]);
-        g_samplesOut = fds[1];
-        const espeak_ERROR e = espeak_Synth(text.constData(), static_cast<size_t>(text.size()) + 1, 0, POS_CHARACTER, 0,
-                                            espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
-        ::_exit(e == EE_OK ? 0 : 1);
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+    ~Speaker() {
+        if (socket_ >= 0) ::close(socket_);  // its input ends, and so does it
+        if (pid_ > 0) {
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
     }
-    ::close(fds[1]);
-    QByteArray samples;
-    char buffer[1 << 15];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0) samples.append(buffer, n);
-        else if (n == 0 || errno != EINTR) break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.isEmpty()) {
+    int rate() const { return rate_; }
+
+    QByteArray Speak(const QString& ssml) {
+        const QByteArray text = ssml.toUtf8();
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::uint32_t answer[2] = {1, 0};
+        QByteArray samples;
+        if (SendAll(socket_, &length, sizeof length) && SendAll(socket_, text.constData(), length) &&
+            ReceiveAll(socket_, answer, sizeof answer) && answer[0] == 0 && answer[1] > 0) {
+            samples.resize(static_cast<qsizetype>(answer[1]));
+            if (ReceiveAll(socket_, samples.data(), answer[1])) return samples;
+        }
         throw Failure(QStringLiteral("espeak-ng could not speak %1").arg(ssml));
     }
-    return samples;
-}
 
-QByteArray Run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000)) throw Failure(QStringLiteral("Cannot start %1").arg(program));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        throw Failure(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
+private:
+    Speaker() {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            throw Failure(QStringLiteral("Cannot open a channel to the speaker"));
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        const std::string program = KIWARO_SPEAKER;
+        const std::string pitch = std::to_string(kPitch), speed = std::to_string(kWordsPerMinute);
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kVoice), const_cast<char*>(pitch.c_str()),
+                              const_cast<char*>(speed.c_str()), nullptr};
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        socket_ = ends[0];
+        if (spawned != 0) {
+            pid_ = -1;
+            throw Failure(QStringLiteral("Cannot start %1: %2").arg(QString::fromStdString(program), QString::fromLocal8Bit(std::strerror(spawned))));
+        }
+        std::int32_t rate = 0;
+        if (!ReceiveAll(socket_, &rate, sizeof rate) || rate <= 0) {
+            throw Failure(QStringLiteral("Cannot start espeak-ng with the voice %1").arg(QLatin1String(kVoice)));
+        }
+        rate_ = rate;
     }
-    return p.readAllStandardOutput();
-}
+
+    int socket_ = -1;
+    pid_t pid_ = -1;
+    int rate_ = 0;
+};
+
+}  // namespace
+
+QByteArray SpeakText(const QString& ssml) { return Speaker::The().Speak(ssml); }
+
+namespace {
 
 QByteArray ToolVersions() {
     const char* data = nullptr;
-    static const QByteArray versions = QByteArray(espeak_Info(&data)) + Run(QStringLiteral("lame"), {QStringLiteral("--version")});
+    static const QByteArray versions = QByteArray(espeak_Info(&data)) + " LAME " + get_lame_version();
     return versions;
 }
+
+struct Encoder {
+    lame_global_flags* flags = lame_init();
+    ~Encoder() {
+        if (flags) lame_close(flags);
+    }
+};
+
+void Quiet(const char*, va_list) {}
 
 // Bit rates (kbit/s) of MPEG-2 and 2.5 layer III, and of MPEG-1 layer III.
 constexpr int kRatesLow[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
@@ -174,7 +187,37 @@ swf::DefineSound SoundFromMp3(const QByteArray& mp3, std::uint16_t id) {
     return sound;
 }
 
-swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
+QByteArray EncodeMp3(const QByteArray& samples, int rate) {
+    Encoder lame;
+    lame_global_flags* f = lame.flags;
+    if (!f) throw Failure(QStringLiteral("Cannot start LAME"));
+    const auto count = static_cast<int>(samples.size() / 2);
+    lame_set_errorf(f, Quiet);
+    lame_set_msgf(f, Quiet);
+    lame_set_debugf(f, Quiet);
+    lame_set_num_channels(f, 1);
+    lame_set_in_samplerate(f, rate);
+    lame_set_num_samples(f, static_cast<unsigned long>(count));
+    lame_set_mode(f, MONO);
+    lame_set_brate(f, kBitRate);
+    lame_set_quality(f, kEncoderQuality);
+    lame_set_bWriteVbrTag(f, 0);
+    lame_set_findReplayGain(f, 0);
+    lame_set_write_id3tag_automatic(f, 0);
+    if (lame_init_params(f) < 0) throw Failure(QStringLiteral("LAME refuses the voice's settings"));
+    // The worst case that LAME names: 1.25 times the samples and 7200 bytes.
+    QByteArray out(count + count / 4 + 7200 + 7200, Qt::Uninitialized);
+    auto* at = reinterpret_cast<unsigned char*>(out.data());
+    const int written = lame_encode_buffer(f, reinterpret_cast<const short*>(samples.constData()), nullptr, count, at,
+                                           static_cast<int>(out.size()));
+    if (written < 0) throw Failure(QStringLiteral("LAME could not encode the voice (%1)").arg(written));
+    const int flushed = lame_encode_flush(f, at + written, static_cast<int>(out.size()) - written);
+    if (flushed < 0) throw Failure(QStringLiteral("LAME could not finish the voice (%1)").arg(flushed));
+    out.truncate(written + flushed);
+    return out;
+}
+
+QString VoiceText(const QStringList& phrases) {
     static const QRegularExpression pinyin(QStringLiteral("^[a-zü]{1,6}[1-5]( [a-zü]{1,6}[1-5])*$"));
     QString ssml = QStringLiteral("<speak>");
     for (int i = 0; i < phrases.size(); ++i) {
@@ -183,30 +226,23 @@ swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, cons
         ssml += phrases[i];
     }
     ssml += QStringLiteral("</speak>");
+    return ssml;
+}
 
+int SpeechRate() { return Speaker::The().rate(); }
+
+swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, const std::filesystem::path& cache) {
+    const QString ssml = VoiceText(phrases);
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(ToolVersions());
     key.addData(QStringLiteral("%1 %2 %3").arg(QLatin1String(kVoice)).arg(kPitch).arg(kWordsPerMinute).toUtf8());
-    key.addData(kEncoderArguments.join(QLatin1Char(' ')).toUtf8());
+    key.addData(QStringLiteral("%1 kbit/s quality %2").arg(kBitRate).arg(kEncoderQuality).toUtf8());
     key.addData(ssml.toUtf8());
     const QString name = QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".mp3");
     ContentCache store(cache / "movie-voices");
     if (auto hit = store.Get(name)) return SoundFromMp3(*hit, id);
 
-    QTemporaryDir work;
-    if (!work.isValid()) throw Failure(QStringLiteral("Cannot make a temporary folder for the voice"));
-    const QString pcm = work.filePath(QStringLiteral("voice.pcm"));
-    const QString mp3 = work.filePath(QStringLiteral("voice.mp3"));
-    const QByteArray samples = Speak(ssml);
-    QFile raw(pcm);
-    if (!raw.open(QIODevice::WriteOnly) || raw.write(samples) != samples.size()) {
-        throw Failure(QStringLiteral("Cannot write the voice's samples"));
-    }
-    raw.close();
-    Run(QStringLiteral("lame"), kEncoderArguments + QStringList{QStringLiteral("-s"), QString::number(Speaker() / 1000.0), pcm, mp3});
-    QFile f(mp3);
-    if (!f.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("LAME wrote no voice"));
-    const QByteArray encoded = f.readAll();
+    const QByteArray encoded = EncodeMp3(SpeakText(ssml), SpeechRate());
     swf::DefineSound sound = SoundFromMp3(encoded, id);
     store.Put(name, encoded);
     return sound;
