@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -100,9 +99,7 @@ QRawFont LoadFont(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The heap settings of kiwaro_moviec.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    kiwaro::movies::KeepLargeBuffersInHeap();  // as the movie compiler does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int every = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;

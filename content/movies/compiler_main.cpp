@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,10 +91,7 @@ int Run(const QCommandLineParser& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Every movie allocates and frees the same large buffers (the encoder's state, the samples):
-    // kept in the heap rather than handed back, they are reused without page faults.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    movies::KeepLargeBuffersInHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;

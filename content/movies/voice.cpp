@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <espeak-ng/speak_lib.h>
 #include <lame/lame.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -246,6 +247,11 @@ swf::DefineSound SpeakPhrases(const QStringList& phrases, std::uint16_t id, cons
     swf::DefineSound sound = SoundFromMp3(encoded, id);
     store.Put(name, encoded);
     return sound;
+}
+
+void KeepLargeBuffersInHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 }  // namespace kiwaro::movies

@@ -30,4 +30,8 @@ QByteArray EncodeMp3(const QByteArray& samples, int rate);
 // frame are left out. Throws Failure when no frame is found or the rates disagree.
 swf::DefineSound SoundFromMp3(const QByteArray& mp3, std::uint16_t id);
 
+// Every movie allocates and frees the same large buffers (the encoder's state, the samples): kept
+// in the heap rather than handed back, they are reused without page faults. Once, at a program's start.
+void KeepLargeBuffersInHeap();
+
 }  // namespace kiwaro::movies
