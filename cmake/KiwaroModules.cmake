@@ -51,7 +51,14 @@ function(kiwaro_test name)
   # discovery and every test through it, and a list in PROPERTIES ENVIRONMENT would be split.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;KIWARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIWARO_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_GROUPS cores:1)
+endfunction()
+
+# Tests that keep a core busy take one of the "cores" that `kiwaro test` hands ctest (as many as
+# the machine has); the end-to-end runs, which mostly wait for a screen, take "screens" instead and
+# run beside them. A plain `ctest -j N` ignores both and runs N tests at a time.
+function(kiwaro_test_uses_a_core)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_GROUPS cores:1)
 endfunction()
 
 # kiwaro_embed_resources(target MANIFESTS m1 m2 ... [DEPENDS targets...])
