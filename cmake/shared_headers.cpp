@@ -1,0 +1,1 @@
+// The libraries' shared precompiled header is made for this file (see KiwaroModules.cmake).
