@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QMovie;
-
 namespace kiwaro::shell {
 
 inline constexpr int kTwipsPerPixel = 15;
@@ -149,15 +147,21 @@ class AnimatedPicture : public QLabel {
 public:
     explicit AnimatedPicture(QWidget* parent = nullptr);
     ~AnimatedPicture() override;
-    // A file or a Qt resource path (":/…"); Failure when it holds no animation.
+    // A file or a Qt resource path (":/…"); Failure when it holds no animation. Pictures of one
+    // file share its decoded frames.
     void SetFile(const QString& path);
     void Start();
     void Stop();
     bool Playing() const;
     int CurrentFrame() const;
 
+    struct Frames;
+
 private:
-    std::unique_ptr<QMovie> movie_;
+    void Show(int frame);
+    std::shared_ptr<const Frames> frames_;
+    QTimer timer_;
+    int current_ = -1;
 };
 
 // The file dialog control. Filter alternates descriptions and patterns split by "|"; Flags 4
