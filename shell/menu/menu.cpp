@@ -100,7 +100,7 @@ public:
             shell::CentrePanel(*this);
             // The skin file is written when it is missing; one that does not load is repaired by ApplySkin.
             const auto skinFile = child::ApplicationFolder() / "skin.skn";
-            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(shell::kSkinResourceId, "SKIN", skinFile);
+            if (!fileattr::IsOrdinaryFile(skinFile)) shell::WriteSkinFile(skinFile);
             shell::ApplySkin(*this);
             ad_->StartAdPanel(QString());
         });
