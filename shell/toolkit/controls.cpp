@@ -258,19 +258,16 @@ struct AnimatedPicture::Frames {
 };
 
 namespace {
-// The menu shows one animation six times: it is decoded once while any picture shows it.
-std::shared_ptr<const AnimatedPicture::Frames> DecodedFrames(const QString& path) {
-    static std::map<QString, std::weak_ptr<const AnimatedPicture::Frames>> decoded;
-    if (auto kept = decoded[path].lock()) return kept;
-    auto frames = std::make_shared<AnimatedPicture::Frames>();
-    QImageReader reader(path);
-    for (QImage image; reader.read(&image);) {
-        frames->pixmaps.push_back(QPixmap::fromImage(std::move(image)));
-        const int delay = reader.nextImageDelay();
-        frames->delays.push_back(delay > 0 ? delay : 100);
-    }
+using Frames = AnimatedPicture::Frames;
+
+// The menu shows one animation six times: its frames are made once while any picture shows them.
+std::shared_ptr<const Frames> SharedFrames(const QString& path, const std::function<void(Frames&)>& make) {
+    static std::map<QString, std::weak_ptr<const Frames>> made;
+    if (auto kept = made[path].lock()) return kept;
+    auto frames = std::make_shared<Frames>();
+    make(*frames);
     if (frames->pixmaps.empty()) throw Failure(QStringLiteral("动画图片 %1 无法读取").arg(path));
-    decoded[path] = frames;
+    made[path] = frames;
     return frames;
 }
 }  // namespace
@@ -279,7 +276,7 @@ AnimatedPicture::AnimatedPicture(QWidget* parent) : QLabel(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-        Show((current_ + 1) % static_cast<int>(frames_->pixmaps.size()));
+        ShowFrame((current_ + 1) % static_cast<int>(frames_->pixmaps.size()));
         timer_.start(frames_->delays[current_]);
     });
 }
@@ -287,13 +284,32 @@ AnimatedPicture::AnimatedPicture(QWidget* parent) : QLabel(parent) {
 AnimatedPicture::~AnimatedPicture() = default;
 
 void AnimatedPicture::SetFile(const QString& path) {
-    auto frames = DecodedFrames(path);
-    timer_.stop();
-    frames_ = std::move(frames);
-    Show(0);
+    ShowFrames(SharedFrames(path, [&path](Frames& frames) {
+        QImageReader reader(path);
+        for (QImage image; reader.read(&image);) {
+            frames.pixmaps.push_back(QPixmap::fromImage(std::move(image)));
+            const int delay = reader.nextImageDelay();
+            frames.delays.push_back(delay > 0 ? delay : 100);
+        }
+    }));
 }
 
-void AnimatedPicture::Show(int frame) {
+void AnimatedPicture::SetAnimation(const art::Animation& animation) {
+    ShowFrames(SharedFrames(QString::fromLatin1(animation.path), [&animation](Frames& frames) {
+        for (const QImage& image : art::AnimationFrames(animation)) {
+            frames.pixmaps.push_back(QPixmap::fromImage(image));
+            frames.delays.push_back(animation.delayMs);
+        }
+    }));
+}
+
+void AnimatedPicture::ShowFrames(std::shared_ptr<const Frames> frames) {
+    timer_.stop();
+    frames_ = std::move(frames);
+    ShowFrame(0);
+}
+
+void AnimatedPicture::ShowFrame(int frame) {
     current_ = frame;
     setPixmap(frames_->pixmaps[frame]);
 }

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace kiwaro::art {
+struct Animation;
+}  // namespace kiwaro::art
+
 namespace kiwaro::shell {
 
 inline constexpr int kTwipsPerPixel = 15;
@@ -150,6 +154,8 @@ public:
     // A file or a Qt resource path (":/…"); Failure when it holds no animation. Pictures of one
     // file share its decoded frames.
     void SetFile(const QString& path);
+    // One of the program's own animations; Failure when the build lost it.
+    void SetAnimation(const art::Animation& animation);
     void Start();
     void Stop();
     bool Playing() const;
@@ -158,7 +164,8 @@ public:
     struct Frames;
 
 private:
-    void Show(int frame);
+    void ShowFrames(std::shared_ptr<const Frames> frames);
+    void ShowFrame(int frame);
     std::shared_ptr<const Frames> frames_;
     QTimer timer_;
     int current_ = -1;
