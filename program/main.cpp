@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     kiwaro::text::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     kiwaro::shell::PrepareApplication(app);
-    kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput());
+    // The sound device opens once the menu is on screen: its libraries, loaded while the menu is
+    // drawn, would hold the loader's lock and take a core from it. No voice is asked for before.
+    kiwaro::shell::AfterFirstPaint([] { kiwaro::audio::InstallOutput(kiwaro::audio::MakeDeviceOrClockOutput()); });
 
     kiwaro::menu::RegisterMainMenu();
     kiwaro::lesson::RegisterLessonWindows();

@@ -1,6 +1,8 @@
 #include "child/child.h"
 #include "platform/text/textfile.h"
-#include "platform/web/web.h"
+#include <QTextBrowser>
+
+#include "platform/web/controls.h"
 #include "shell/ad_panel.h"
 
 namespace kiwaro::shell {
@@ -24,20 +26,21 @@ AdPanel::AdPanel(QWidget& sidePicture) : side_(sidePicture) { side_.show(); }
 
 AdPanel::~AdPanel() = default;
 
-web::PageView& AdPanel::WebBrowser1() {
+web::PageControl& AdPanel::WebBrowser1() {
     if (browser_ == nullptr) {
-        browser_ = new web::PageView(side_.parentWidget());
-        browser_->setObjectName(QStringLiteral("WebBrowser1"));
-        browser_->setGeometry(side_.geometry());
-        browser_->hide();
-        browser_->stackUnder(&side_);  // made after the controls, it still lies where the picture lies
+        browser_ = &web::MakePageView(side_.parentWidget());
+        QTextBrowser& view = browser_->View();
+        view.setObjectName(QStringLiteral("WebBrowser1"));
+        view.setGeometry(side_.geometry());
+        view.hide();
+        view.stackUnder(&side_);  // made after the controls, it still lies where the picture lies
     }
     return *browser_;
 }
 
-web::Transfer& AdPanel::Inet1() {
+web::TransferControl& AdPanel::Inet1() {
     if (!inet_) {
-        inet_ = std::make_unique<web::Transfer>();
+        inet_ = web::MakeTransfer();
         inet_->onStateChanged = [this](int state) { AdStateChanged(state); };
     }
     return *inet_;
@@ -52,8 +55,11 @@ void AdPanel::StartAdPanel(const QString& page) {
 
 void AdPanel::AdStateChanged(int state) {
     const bool complete = state == web::kStateResponseCompleted;
-    WebBrowser1().setGeometry(side_.geometry());
-    WebBrowser1().setVisible(complete);
+    if (browser_ != nullptr || complete) {  // without a page asked for there is no browser to hide
+        QTextBrowser& view = WebBrowser1().View();
+        view.setGeometry(side_.geometry());
+        view.setVisible(complete);
+    }
     side_.setVisible(!complete);
 }
 

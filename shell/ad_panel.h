@@ -7,8 +7,8 @@
 class QWidget;
 
 namespace kiwaro::web {
-class PageView;
-class Transfer;
+class PageControl;
+class TransferControl;
 }  // namespace kiwaro::web
 
 namespace kiwaro::shell {
@@ -23,19 +23,20 @@ public:
     explicit AdPanel(QWidget& sidePicture);
     ~AdPanel();
     // Sends the request to AdHost and lets the browser load AdHost followed by `page` ("" for
-    // the host's root, "/ad01.htm" …) while hidden. Without an AdHost nothing is sent.
+    // the host's root, "/ad01.htm" …) while hidden. Without an AdHost nothing is sent. Failure
+    // when the browser's module cannot be loaded.
     void StartAdPanel(const QString& page);
     // The transfer's state change: the browser shows while the last state is 12.
     void AdStateChanged(int state);
 
-    // Made on first use: without an AdHost the panel needs neither (and they are slow to make).
-    web::PageView& WebBrowser1();
-    web::Transfer& Inet1();
+    // Made on first use, by a module loaded then: without an AdHost the panel needs neither.
+    web::PageControl& WebBrowser1();
+    web::TransferControl& Inet1();
 
 private:
     QWidget& side_;
-    web::PageView* browser_ = nullptr;
-    std::unique_ptr<web::Transfer> inet_;
+    web::PageControl* browser_ = nullptr;  // a widget beside the picture, owned by their parent
+    std::unique_ptr<web::TransferControl> inet_;
 };
 
 }  // namespace kiwaro::shell

@@ -22,6 +22,10 @@ void CentrePanel(Window& window, QSize screenPixels) {
     pic.SetPositionTwips(left, top);
 }
 
+void WriteSkinFile(const std::filesystem::path& file) {
+    child::WriteResourceToFile(kSkinResourceId, "SKIN", file, text::Durability::kScratch);
+}
+
 void ApplySkin(Window& window) {
     const auto file = child::ApplicationFolder() / "skin.skn";
     try {
@@ -29,7 +33,7 @@ void ApplySkin(Window& window) {
     } catch (const Failure&) {
         // A damaged skin (cut short by a full disk, say) is written again from the program's own
         // copy; only when that does not load either is it a failure.
-        child::WriteResourceToFile(kSkinResourceId, "SKIN", file);
+        WriteSkinFile(file);
         window.Skin1().Load(file);
     }
     window.Skin1().Apply(window.Pic());

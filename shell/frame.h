@@ -3,6 +3,7 @@
 // hover-to-focus buttons.
 #include <QSize>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 class QWidget;
@@ -19,6 +20,10 @@ void CentrePanel(Window& window, QSize screenPixels);
 
 // The program's skin resource, "SKIN" 101.
 inline constexpr std::int16_t kSkinResourceId = 101;
+
+// Writes the program's skin resource to `file`. Not synced to the disk: a skin lost or cut short
+// by a crash is written again by ApplySkin, so the window need not wait for the disk.
+void WriteSkinFile(const std::filesystem::path& file);
 
 // Loads the application folder's "skin.skn" into the window's skin and applies it to the panel.
 // A skin that does not load is written again from the program's resource and loaded once more.

@@ -30,6 +30,17 @@ QImage Picture(const char* path) {
 
 QPixmap Pixmap(const char* path) { return QPixmap::fromImage(Picture(path)); }
 
+std::vector<QImage> AnimationFrames(const Animation& animation) {
+    const QImage strip = Picture(animation.path);
+    if (strip.isNull() || animation.frames < 1 || strip.height() % animation.frames != 0) return {};
+    const int height = strip.height() / animation.frames;
+    std::vector<QImage> frames;
+    for (int i = 0; i < animation.frames; ++i) {
+        frames.emplace_back(strip.constScanLine(i * height), strip.width(), height, strip.bytesPerLine(), strip.format());
+    }
+    return frames;
+}
+
 QCursor HandCursor() {
     return QCursor(Pixmap(kHandCursor), kHandCursorHotX, kHandCursorHotY);
 }

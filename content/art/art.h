@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <QImage>
 #include <QPixmap>
 
@@ -28,11 +29,18 @@ inline constexpr const char* kHandCursor = ":/art/hand_cursor.raw";           //
 inline constexpr int kHandCursorHotX = 6;
 inline constexpr int kHandCursorHotY = 2;
 
-// Endlessly repeating animations of the main menu.
-inline constexpr const char* kGradeAnimation = ":/art/grade_animation.gif";        // 105 x 80, 5 x 0.12 s
-inline constexpr const char* kSettingsAnimation = ":/art/settings_animation.gif";  // 128 x 128, 6 x 0.12 s
-inline constexpr const char* kAboutAnimation = ":/art/about_animation.gif";        // 88 x 114, 2 x 0.2 s
-inline constexpr const char* kExitAnimation = ":/art/exit_animation.gif";          // 128 x 128, 4 x 0.1 s
+// Endlessly repeating animations of the main menu. Each is drawn as a GIF, and compiled in as a
+// frame strip made from that GIF: its frames one below the other in a raw picture, shown without
+// decoding and without an image plugin.
+struct Animation {
+    const char* path;  // the strip
+    int frames;
+    int delayMs;       // how long each frame shows
+};
+inline constexpr Animation kGradeAnimation{":/art/grade_animation.raw", 5, 120};        // 105 x 80
+inline constexpr Animation kSettingsAnimation{":/art/settings_animation.raw", 6, 120};  // 128 x 128
+inline constexpr Animation kAboutAnimation{":/art/about_animation.raw", 2, 200};        // 88 x 114
+inline constexpr Animation kExitAnimation{":/art/exit_animation.raw", 4, 100};          // 128 x 128
 
 // A raw picture: a 16-byte header (the letters "KRAW", then width, height and QImage format as
 // 32-bit little-endian words) and the rows of 32-bit pixels, RGB32 when opaque, premultiplied
@@ -50,6 +58,9 @@ inline std::array<unsigned char, 16> RawPictureHeader(const QImage& pixels) {
 // picture when the build lost it.
 QImage Picture(const char* path);
 QPixmap Pixmap(const char* path);
+// An animation's frames, read in place; empty when the build lost it or its strip does not
+// divide into its frames.
+std::vector<QImage> AnimationFrames(const Animation& animation);
 
 // The pointing hand with its hot spot on the fingertip.
 QCursor HandCursor();

@@ -1,6 +1,6 @@
 #include <QRegularExpression>
 
-#include "platform/web/web.h"
+#include "platform/web/controls.h"
 
 namespace kiwaro::web {
 

@@ -27,7 +27,7 @@ struct MenuButton {
     const char* caption;
     Twips button;
     Twips picture;
-    const char* animation;
+    art::Animation animation;
     int voiceId;
     const char* opens;  // window name; nullptr for exit
 };
@@ -74,7 +74,7 @@ public:
             const MenuButton& spec = Buttons()[i];
             auto* picture = new shell::AnimatedPicture(&pic);
             picture->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Picture"));
-            picture->SetFile(QString::fromLatin1(spec.animation));
+            picture->SetAnimation(spec.animation);
             picture->setScaledContents(true);
             shell::Place(*picture, spec.picture);
 
@@ -100,7 +100,7 @@ public:
             shell::CentrePanel(*this);
             // The skin file is written when it is missing; one that does not load is repaired by ApplySkin.
             const auto skinFile = child::ApplicationFolder() / "skin.skn";
-            if (!fileattr::IsOrdinaryFile(skinFile)) child::WriteResourceToFile(shell::kSkinResourceId, "SKIN", skinFile);
+            if (!fileattr::IsOrdinaryFile(skinFile)) shell::WriteSkinFile(skinFile);
             shell::ApplySkin(*this);
             ad_->StartAdPanel(QString());
         });

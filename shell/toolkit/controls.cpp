@@ -1,9 +1,10 @@
 #include <QFocusEvent>
 #include <QFont>
 #include <QMouseEvent>
-#include <QMovie>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
+#include <map>
 
 #include "content/art/art.h"
 #include "platform/dialogs/dialogs.h"
@@ -251,38 +252,77 @@ void Timer::SetInterval(int ms) {
 
 // ---- AnimatedPicture
 
+struct AnimatedPicture::Frames {
+    std::vector<QPixmap> pixmaps;
+    std::vector<int> delays;  // how long each frame stays, in milliseconds
+};
+
+namespace {
+using Frames = AnimatedPicture::Frames;
+
+// The menu shows one animation six times: its frames are made once while any picture shows them.
+std::shared_ptr<const Frames> SharedFrames(const QString& path, const std::function<void(Frames&)>& make) {
+    static std::map<QString, std::weak_ptr<const Frames>> made;
+    if (auto kept = made[path].lock()) return kept;
+    auto frames = std::make_shared<Frames>();
+    make(*frames);
+    if (frames->pixmaps.empty()) throw Failure(QStringLiteral("动画图片 %1 无法读取").arg(path));
+    made[path] = frames;
+    return frames;
+}
+}  // namespace
+
 AnimatedPicture::AnimatedPicture(QWidget* parent) : QLabel(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        ShowFrame((current_ + 1) % static_cast<int>(frames_->pixmaps.size()));
+        timer_.start(frames_->delays[current_]);
+    });
 }
 
 AnimatedPicture::~AnimatedPicture() = default;
 
 void AnimatedPicture::SetFile(const QString& path) {
-    auto movie = std::make_unique<QMovie>(path);
-    if (!movie->isValid() || movie->frameCount() == 0) {
-        throw Failure(QStringLiteral("动画图片 %1 无法读取").arg(path));
-    }
-    movie->jumpToFrame(0);
-    setMovie(movie.get());
-    movie_ = std::move(movie);
+    ShowFrames(SharedFrames(path, [&path](Frames& frames) {
+        QImageReader reader(path);
+        for (QImage image; reader.read(&image);) {
+            frames.pixmaps.push_back(QPixmap::fromImage(std::move(image)));
+            const int delay = reader.nextImageDelay();
+            frames.delays.push_back(delay > 0 ? delay : 100);
+        }
+    }));
+}
+
+void AnimatedPicture::SetAnimation(const art::Animation& animation) {
+    ShowFrames(SharedFrames(QString::fromLatin1(animation.path), [&animation](Frames& frames) {
+        for (const QImage& image : art::AnimationFrames(animation)) {
+            frames.pixmaps.push_back(QPixmap::fromImage(image));
+            frames.delays.push_back(animation.delayMs);
+        }
+    }));
+}
+
+void AnimatedPicture::ShowFrames(std::shared_ptr<const Frames> frames) {
+    timer_.stop();
+    frames_ = std::move(frames);
+    ShowFrame(0);
+}
+
+void AnimatedPicture::ShowFrame(int frame) {
+    current_ = frame;
+    setPixmap(frames_->pixmaps[frame]);
 }
 
 void AnimatedPicture::Start() {
-    if (!movie_) return;
-    if (movie_->state() == QMovie::Paused) {
-        movie_->setPaused(false);
-    } else if (movie_->state() == QMovie::NotRunning) {
-        movie_->start();
-    }
+    if (frames_ && !timer_.isActive()) timer_.start(frames_->delays[current_]);
 }
 
-void AnimatedPicture::Stop() {
-    if (movie_ && movie_->state() == QMovie::Running) movie_->setPaused(true);
-}
+void AnimatedPicture::Stop() { timer_.stop(); }
 
-bool AnimatedPicture::Playing() const { return movie_ && movie_->state() == QMovie::Running; }
+bool AnimatedPicture::Playing() const { return timer_.isActive(); }
 
-int AnimatedPicture::CurrentFrame() const { return movie_ ? movie_->currentFrameNumber() : -1; }
+int AnimatedPicture::CurrentFrame() const { return frames_ ? current_ : -1; }
 
 // ---- CommonDialog
 

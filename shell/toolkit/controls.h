@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 
-class QMovie;
+namespace kiwaro::art {
+struct Animation;
+}  // namespace kiwaro::art
 
 namespace kiwaro::shell {
 
@@ -149,15 +151,24 @@ class AnimatedPicture : public QLabel {
 public:
     explicit AnimatedPicture(QWidget* parent = nullptr);
     ~AnimatedPicture() override;
-    // A file or a Qt resource path (":/…"); Failure when it holds no animation.
+    // A file or a Qt resource path (":/…"); Failure when it holds no animation. Pictures of one
+    // file share its decoded frames.
     void SetFile(const QString& path);
+    // One of the program's own animations; Failure when the build lost it.
+    void SetAnimation(const art::Animation& animation);
     void Start();
     void Stop();
     bool Playing() const;
     int CurrentFrame() const;
 
+    struct Frames;
+
 private:
-    std::unique_ptr<QMovie> movie_;
+    void ShowFrames(std::shared_ptr<const Frames> frames);
+    void ShowFrame(int frame);
+    std::shared_ptr<const Frames> frames_;
+    QTimer timer_;
+    int current_ = -1;
 };
 
 // The file dialog control. Filter alternates descriptions and patterns split by "|"; Flags 4

@@ -154,22 +154,24 @@ TEST(HandCursor, IsMonochromeWithItsHotSpotOnTheFingertip) {
     EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
 }
 
-struct Animation {
-    const char* path;
+struct AnimationCase {
+    const char* gif;  // the drawn animation, in the build's art folder
+    Animation compiled;
     QSize size;
     int frames;
     int delayMs;
 };
 
-void PrintTo(const Animation& a, std::ostream* os) { *os << a.path; }
+void PrintTo(const AnimationCase& a, std::ostream* os) { *os << a.gif; }
 
-class AnimatedPicture : public ::testing::TestWithParam<Animation> {};
+class AnimatedPicture : public ::testing::TestWithParam<AnimationCase> {};
 
+// The GIF repeats its frames at its pace, and the strip compiled in holds exactly its frames.
 TEST_P(AnimatedPicture, RepeatsItsFramesAtItsPace) {
     App();
-    const Animation& a = GetParam();
-    QImageReader reader{QString::fromLatin1(a.path)};
-    ASSERT_TRUE(reader.canRead()) << a.path;
+    const AnimationCase& a = GetParam();
+    QImageReader reader{QStringLiteral(KIWARO_ART_FOLDER "/") + QString::fromLatin1(a.gif)};
+    ASSERT_TRUE(reader.canRead()) << a.gif;
     EXPECT_EQ(reader.format(), "gif");
     EXPECT_EQ(reader.size(), a.size);
     EXPECT_EQ(reader.imageCount(), a.frames);
@@ -185,13 +187,30 @@ TEST_P(AnimatedPicture, RepeatsItsFramesAtItsPace) {
         EXPECT_NE(frames[i], frames[(i + 1) % frames.size()]) << "frame " << i << " does not move";
         EXPECT_EQ(qAlpha(frames[i].pixel(0, 0)), 0) << "the corner should let the menu show through";
     }
+
+    EXPECT_EQ(a.compiled.frames, a.frames);
+    EXPECT_EQ(a.compiled.delayMs, a.delayMs);
+    const std::vector<QImage> strip = AnimationFrames(a.compiled);
+    ASSERT_EQ(strip.size(), frames.size()) << a.compiled.path;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        // Compared as shown: a transparent pixel's colour is nothing.
+        EXPECT_EQ(strip[i].convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  frames[i].convertToFormat(QImage::Format_ARGB32_Premultiplied)) << "strip frame " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Art, AnimatedPicture,
-                         ::testing::Values(Animation{kGradeAnimation, {105, 80}, 5, 120},
-                                           Animation{kSettingsAnimation, {128, 128}, 6, 120},
-                                           Animation{kAboutAnimation, {88, 114}, 2, 200},
-                                           Animation{kExitAnimation, {128, 128}, 4, 100}));
+                         ::testing::Values(AnimationCase{"grade_animation.gif", kGradeAnimation, {105, 80}, 5, 120},
+                                           AnimationCase{"settings_animation.gif", kSettingsAnimation, {128, 128}, 6, 120},
+                                           AnimationCase{"about_animation.gif", kAboutAnimation, {88, 114}, 2, 200},
+                                           AnimationCase{"exit_animation.gif", kExitAnimation, {128, 128}, 4, 100}));
+
+TEST(AnimationStrip, OneThatDoesNotDivideIntoItsFramesGivesNone) {
+    App();
+    EXPECT_TRUE(AnimationFrames(Animation{kGradeAnimation.path, 3, 120}).empty()) << "80 × 5 rows are not 3 frames";
+    EXPECT_TRUE(AnimationFrames(Animation{":/art/no_such_animation.raw", 1, 100}).empty());
+    EXPECT_EQ(AnimationFrames(Animation{kGradeAnimation.path, 1, 120}).front().size(), QSize(105, 400));
+}
 
 TEST(DesktopIcons, FilesHoldTheSizesTheirNamesSay) {
     App();

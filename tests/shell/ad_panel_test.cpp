@@ -1,9 +1,12 @@
+#include <dlfcn.h>
+
 #include <QBuffer>
 #include <QTcpServer>
 #include <QTextDocument>
 #include <QTcpSocket>
+#include <QTextBrowser>
 
-#include "platform/web/web.h"
+#include "platform/web/controls.h"
 #include "qt_app.h"
 #include "shell/ad_panel.h"
 #include "shell/toolkit/picture_box.h"
@@ -76,22 +79,22 @@ TEST_F(AdPanelTest, ServedPageMakesTheBrowserVisibleInThePicturesPlace) {
     PageServer server;
     server.pages["/ad01.htm"] = "<html><body><p>识字乐园</p><a href=\"http://elsewhere/\">链接</a></body></html>";
     SetAdHost(server.Host().toStdString() + "\r\n");
-    EXPECT_FALSE(ad->WebBrowser1().isVisible());
+    EXPECT_FALSE(ad->WebBrowser1().View().isVisible());
     ad->StartAdPanel(QStringLiteral("/ad01.htm"));
     ASSERT_TRUE(testing::WaitFor([&] { return !states->empty(); }));
     EXPECT_EQ(*states, std::vector<int>{12});
-    EXPECT_TRUE(ad->WebBrowser1().isVisible());
+    EXPECT_TRUE(ad->WebBrowser1().View().isVisible());
     EXPECT_FALSE(side->isVisible());
-    EXPECT_EQ(ad->WebBrowser1().geometry(), side->geometry());
-    ASSERT_TRUE(testing::WaitFor([&] { return ad->WebBrowser1().toPlainText().contains(QStringLiteral("识字乐园")); }));
+    EXPECT_EQ(ad->WebBrowser1().View().geometry(), side->geometry());
+    ASSERT_TRUE(testing::WaitFor([&] { return ad->WebBrowser1().View().toPlainText().contains(QStringLiteral("识字乐园")); }));
     EXPECT_EQ(ad->WebBrowser1().LoadedUrl().path(), QStringLiteral("/ad01.htm"));
     // The request goes to the host, the page to its address.
     EXPECT_TRUE(std::count(server.requested.begin(), server.requested.end(), QByteArray("/")) == 1);
     EXPECT_TRUE(std::count(server.requested.begin(), server.requested.end(), QByteArray("/ad01.htm")) == 1);
-    EXPECT_FALSE(ad->WebBrowser1().openLinks());
+    EXPECT_FALSE(ad->WebBrowser1().View().openLinks());
     // Any later state other than 12 brings the picture back.
     ad->AdStateChanged(11);
-    EXPECT_FALSE(ad->WebBrowser1().isVisible());
+    EXPECT_FALSE(ad->WebBrowser1().View().isVisible());
     EXPECT_TRUE(side->isVisible());
     EXPECT_TRUE(dialogs().shown().empty());
 }
@@ -108,7 +111,7 @@ TEST_F(AdPanelTest, PageViewFetchesPicturesFromItsOwnHostOnly) {
         "<p>广告</p><img src=\"logo.png\"><img src=\"file:///etc/hostname\"><img src=\"http://127.0.0.2:1/x.png\">";
     SetAdHost(server.Host().toStdString());
     ad->StartAdPanel(QStringLiteral("/ad02.htm"));
-    QTextDocument* page = ad->WebBrowser1().document();
+    QTextDocument* page = ad->WebBrowser1().View().document();
     ASSERT_TRUE(testing::WaitFor([&] {
         // The picture itself, not the placeholder shown while it is on its way.
         return page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>().width() == 8;
@@ -139,7 +142,7 @@ TEST_F(AdPanelTest, UnreachableOrSilentServerKeepsTheSidePictureWithoutAMessage)
         ad->StartAdPanel(QString());
         ASSERT_TRUE(testing::WaitFor([&] { return !states->empty(); }, 5000)) << c.name;
         EXPECT_EQ(*states, std::vector<int>{11}) << c.name;
-        EXPECT_FALSE(ad->WebBrowser1().isVisible()) << c.name;
+        EXPECT_FALSE(ad->WebBrowser1().View().isVisible()) << c.name;
         EXPECT_TRUE(side->isVisible()) << c.name;
         EXPECT_TRUE(dialogs().shown().empty()) << c.name;
     }
@@ -163,13 +166,21 @@ TEST_F(AdPanelTest, NoUsableAdHostSendsNothing) {
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
-// The browser and the request are made only for an AdHost, and then lie where the picture lies
-// among the controls: under those made after it, as if made with the panel.
+bool BrowserModuleLoaded() {
+    void* handle = ::dlopen(KIWARO_AD_BROWSER_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);  // only drops the count NOLOAD added
+    return handle != nullptr;
+}
+
+// The browser and the request are made only for an AdHost, by their module loaded then, and then
+// lie where the picture lies among the controls: under those made after it, as if made with the panel.
 TEST_F(ShellTest, BrowserIsMadeOnlyForAnAdHostAndLiesUnderLaterControls) {
     QWidget panel;
     auto* side = new PictureBox(&panel);
     side->SetPicture(QImage(200, 400, QImage::Format_RGB32));
     side->move(600, 0);
+    // ctest runs each test alone; run all at once, an earlier test has loaded it already.
+    const bool loadedBefore = BrowserModuleLoaded();
     AdPanel ad(*side);
     auto* later = new QWidget(&panel);  // a control made after the panel, over the picture's corner
     later->setGeometry(700, 300, 100, 100);
@@ -177,15 +188,21 @@ TEST_F(ShellTest, BrowserIsMadeOnlyForAnAdHostAndLiesUnderLaterControls) {
     panel.show();
 
     ad.StartAdPanel(QStringLiteral("/ad01.htm"));
-    EXPECT_TRUE(panel.findChildren<web::PageView*>().isEmpty()) << "no AdHost, yet a browser was made";
+    EXPECT_TRUE(panel.findChildren<QTextBrowser*>().isEmpty()) << "no AdHost, yet a browser was made";
     EXPECT_TRUE(side->isVisible());
+    ad.AdStateChanged(11);
+    EXPECT_TRUE(side->isVisible());
+    if (!loadedBefore) {
+        EXPECT_FALSE(BrowserModuleLoaded()) << "loaded without an AdHost";
+    }
 
     PageServer server;
     server.pages["/ad01.htm"] = "<p>ad</p>";
     testing::WriteBytes(app() / "config" / "adhost.ini", server.Host().toStdString());
     ad.StartAdPanel(QStringLiteral("/ad01.htm"));
-    ASSERT_EQ(panel.findChildren<web::PageView*>().size(), 1);
-    web::PageView* browser = panel.findChildren<web::PageView*>().front();
+    EXPECT_TRUE(BrowserModuleLoaded());
+    ASSERT_EQ(panel.findChildren<QTextBrowser*>().size(), 1);
+    QTextBrowser* browser = panel.findChildren<QTextBrowser*>().front();
     EXPECT_EQ(browser->objectName(), QStringLiteral("WebBrowser1"));
     ASSERT_TRUE(testing::WaitFor([&] { return browser->isVisible(); }, 5000));
     EXPECT_FALSE(side->isVisible());

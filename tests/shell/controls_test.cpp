@@ -174,10 +174,30 @@ TEST_F(ShellTest, AnimatedPictureStopHoldsTheFrameOnShow) {
     QTest::qWait(200);
     EXPECT_FALSE(picture.Playing());
     EXPECT_EQ(picture.CurrentFrame(), held);
-    EXPECT_FALSE(picture.movie()->currentPixmap().isNull()) << "the held frame stays on show";
+    EXPECT_FALSE(picture.pixmap().isNull()) << "the held frame stays on show";
     picture.Start();
     EXPECT_TRUE(picture.Playing());
     EXPECT_THROW(picture.SetFile(QStringLiteral("/nonexistent/x.gif")), Failure);
+}
+
+// The menu shows one animation six times: one decoding, yet each picture keeps its own pace.
+TEST_F(ShellTest, AnimatedPicturesOfOneFileShareTheFramesAndMoveAlone) {
+    const QString gif = QString::fromStdString((testing::SourceDir() / "tests" / "shell" / "fixtures" / "three_frames.gif").string());
+    AnimatedPicture first;
+    AnimatedPicture second;
+    first.SetFile(gif);
+    second.SetFile(gif);
+    EXPECT_EQ(first.pixmap().cacheKey(), second.pixmap().cacheKey()) << "the same frames decoded twice";
+    first.Start();
+    ASSERT_TRUE(testing::WaitFor([&] { return first.CurrentFrame() == 1; }));
+    EXPECT_NE(first.pixmap().cacheKey(), second.pixmap().cacheKey());
+    EXPECT_FALSE(second.Playing());
+    EXPECT_EQ(second.CurrentFrame(), 0);
+    // Past the last frame the animation begins again, on the shared first frame.
+    ASSERT_TRUE(testing::WaitFor([&] { return first.CurrentFrame() == 2; }));
+    ASSERT_TRUE(testing::WaitFor([&] { return first.CurrentFrame() == 0; }));
+    EXPECT_EQ(first.pixmap().cacheKey(), second.pixmap().cacheKey());
+    EXPECT_EQ(second.CurrentFrame(), 0);
 }
 
 TEST_F(ShellTest, CaptureSendsMovesOutsideTheControl) {

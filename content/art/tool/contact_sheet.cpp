@@ -26,10 +26,7 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 
-QImage FirstFrame(const char* path) {
-    QImageReader reader{QString::fromLatin1(path)};
-    return reader.read();
-}
+QImage FirstFrame(const Animation& animation) { return AnimationFrames(animation).front(); }
 
 // A panel with a background picture and real, skinned controls on it, drawn to an image.
 class Panel {
@@ -138,14 +135,13 @@ QImage Controls(const QString& style) {
 
 QImage Frames() {
     const QImage background = Picture(kMenuBackground);
-    const char* animations[] = {kGradeAnimation, kSettingsAnimation, kAboutAnimation, kExitAnimation};
+    const Animation animations[] = {kGradeAnimation, kSettingsAnimation, kAboutAnimation, kExitAnimation};
     QImage sheet(6 * 140 + 10, 4 * 140 + 10, QImage::Format_RGB32);
     QPainter p(&sheet);
     p.drawImage(sheet.rect(), background);
     for (int row = 0; row < 4; ++row) {
-        QImageReader reader{QString::fromLatin1(animations[row])};
         int col = 0;
-        for (QImage frame; reader.read(&frame); ++col) p.drawImage(10 + col * 140, 10 + row * 140, frame);
+        for (const QImage& frame : AnimationFrames(animations[row])) p.drawImage(10 + col++ * 140, 10 + row * 140, frame);
     }
     return sheet;
 }

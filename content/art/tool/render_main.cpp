@@ -5,15 +5,19 @@
 // white, so the pictures look clean on any background.
 //   kiwaro_art_render pixels MAP.txt OUT.png
 //   kiwaro_art_render raw SVG OUT.raw WIDTHxHEIGHT   (and pixels MAP OUT.raw)
+//   kiwaro_art_render strip IN.gif OUT.raw FRAMES
 // A raw picture holds its pixels as the screen takes them (art.h), for the pictures the windows
-// show as soon as they open: read in place, without decoding.
+// show as soon as they open: read in place, without decoding. A strip holds an animation's frames
+// as its GIF gives them, one below the other, so the program shows exactly what the GIF holds.
 // The result is written beside OUT and renamed into place, so a failed run leaves no half file.
 #include "content/art/art.h"
 #include "content/art/tool/art_tools.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSaveFile>
 #include <cstdio>
 #include <stdexcept>
@@ -99,6 +103,23 @@ void Run(const QStringList& args) {
                                            QFile::ReadOther);
     } else if (kind == u"raw" && args.size() == 5) {
         SaveRaw(RenderSvg(SvgForFrame(ReadAll(args[2]), 0), ParseSize(args[4])), args[3]);
+    } else if (kind == u"strip" && args.size() == 5) {
+        QImageReader reader(args[2], "gif");
+        std::vector<QImage> frames;
+        for (QImage frame; reader.read(&frame);) frames.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (int(frames.size()) != ParseCount(args[4], "frame count")) {
+            throw std::runtime_error("cannot read the frames of " + args[2].toStdString());
+        }
+        const QSize size = frames.front().size();
+        QImage strip(size.width(), size.height() * int(frames.size()), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&strip);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].size() != size) throw std::runtime_error("frames of different sizes in " + args[2].toStdString());
+            p.drawImage(0, size.height() * int(i), frames[i]);
+        }
+        p.end();
+        SaveRaw(strip, args[3]);
     } else if (kind == u"pixels" && args.size() == 4) {
         const QImage image = ReadPixelMap(ReadAll(args[2]));
         if (args[3].endsWith(QStringLiteral(".raw"))) {
@@ -107,7 +128,7 @@ void Run(const QStringList& args) {
             SavePng(image, args[3]);
         }
     } else {
-        throw std::runtime_error("usage: png SVG OUT WxH | gif SVG OUT WxH FRAMES DELAY_CS EDGE_PX | pixels MAP OUT | raw SVG OUT WxH");
+        throw std::runtime_error("usage: png SVG OUT WxH | gif SVG OUT WxH FRAMES DELAY_CS EDGE_PX | pixels MAP OUT | raw SVG OUT WxH | strip GIF OUT FRAMES");
     }
 }
 
