@@ -25,6 +25,9 @@ public:
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
+    // Silences the movie's sounds at once; the playback may then be freed later, elsewhere.
+    void StopSounds() { sound_player_.StopAll(); }
+
     const swf::Rect& Stage() const { return movie_->frame_size; }
     double FramesPerSecond() const { return movie_->FramesPerSecond(); }
 
