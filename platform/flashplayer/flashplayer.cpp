@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/failure/failure.h"
@@ -48,8 +49,27 @@ std::unique_ptr<Playback> Load(const QString& path) {
     }
 }
 
-// Draws the playback's current frame into `image` (reused when it has the size): the whole
-// stage, proportions kept, centred in a widget of `size`, transparent where the movie has nothing.
+// ShowAll: the whole stage, proportions kept, centred in a widget of `size`. Empty for a stage
+// without area.
+struct StagePlace {
+    QRectF rect;
+    QTransform to_device;
+};
+std::optional<StagePlace> PlaceStage(const Playback& playback, QSizeF size) {
+    const swf::Rect& stage = playback.Stage();
+    const double w = double(stage.x_max) - stage.x_min;
+    const double h = double(stage.y_max) - stage.y_min;
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const double scale = std::min(size.width() / w, size.height() / h);
+    const double left = (size.width() - w * scale) / 2;
+    const double top = (size.height() - h * scale) / 2;
+    return StagePlace{QRectF(left, top, w * scale, h * scale),
+                      QTransform::fromTranslate(-stage.x_min, -stage.y_min) * QTransform::fromScale(scale, scale) *
+                          QTransform::fromTranslate(left, top)};
+}
+
+// Draws the playback's current frame into `image` (reused when it has the size), transparent
+// where the movie has nothing.
 void DrawFrame(const Playback& playback, QImage& image, QSize pixels, qreal ratio, QSizeF size) {
     // One buffer for every frame of the widget's size: a new 600 x 480 image a frame costs its
     // allocation and page faults at every frame and selection.
@@ -58,20 +78,12 @@ void DrawFrame(const Playback& playback, QImage& image, QSize pixels, qreal rati
     }
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    const swf::Rect& stage = playback.Stage();
-    const double w = double(stage.x_max) - stage.x_min;
-    const double h = double(stage.y_max) - stage.y_min;
-    if (w <= 0 || h <= 0) return;
-    // ShowAll: the whole stage, proportions kept, centred.
-    const double scale = std::min(size.width() / w, size.height() / h);
-    const double left = (size.width() - w * scale) / 2;
-    const double top = (size.height() - h * scale) / 2;
+    const std::optional<StagePlace> place = PlaceStage(playback, size);
+    if (!place) return;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(left, top, w * scale, h * scale));
-    const QTransform to_device = QTransform::fromTranslate(-stage.x_min, -stage.y_min) *
-                                 QTransform::fromScale(scale, scale) * QTransform::fromTranslate(left, top);
-    playback.Paint(painter, to_device);
+    painter.setClipRect(place->rect);
+    playback.Paint(painter, place->to_device);
 }
 
 // One thread beside the window's, for the players' frame jobs, in the order given.
@@ -158,7 +170,7 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
         FinishFrameJob(true);
         if (CatchUp()) {
             stale_ = true;
-            update();
+            ShowArea();
         }
         ScheduleTick();
     });
@@ -174,13 +186,30 @@ void FlashPlayer::SetMovie(const QString& path) {
     std::unique_ptr<Playback> retired = std::move(playback_);
     if (retired) retired->StopSounds();
     stale_ = true;
-    update();
+    ShowArea();
     playback_ = Load(path);
     if (playback_) {
         started_ms_ = NowMs();
         ScheduleTick();
+        ShowArea();
     }
     StartFrameJob(std::move(retired));
+}
+
+void FlashPlayer::ShowArea() {
+    QRect area;
+    if (playback_) {
+        if (const std::optional<StagePlace> place = PlaceStage(*playback_, QSizeF(size()))) {
+            area = playback_->PaintedArea(place->to_device).intersected(place->rect).toAlignedRect();
+        }
+    }
+    update(shown_ | area);
+    shown_ = area;
+}
+
+void FlashPlayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shown_ = rect();  // the frame is drawn afresh at the new size, all of it
 }
 
 QSize FlashPlayer::FramePixels(qreal ratio) const { return (QSizeF(size()) * ratio).toSize(); }

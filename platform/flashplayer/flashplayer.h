@@ -30,12 +30,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct FrameJob;
     // Runs the frames due by the clock; true when the picture may have changed.
     bool CatchUp();
     void ScheduleTick();
+    // Repaints where the movie's last frame was shown and where the current one will be; the
+    // rest of the widget stays transparent and is not repainted.
+    void ShowArea();
     // The pixels and ratio of the widget's frame.
     QSize FramePixels(qreal ratio) const;
     // A new movie's first frame is drawn on the helper thread while the window goes on with the
@@ -51,6 +55,7 @@ private:
     std::int64_t started_ms_ = 0;
     QImage frame_;       // the current frame, transparent where the movie has nothing
     bool stale_ = true;  // the timeline moved since `frame_` was drawn
+    QRect shown_;        // what the frame on screen may cover
     QTimer timer_;
 };
 

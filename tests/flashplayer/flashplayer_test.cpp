@@ -432,6 +432,52 @@ TEST_F(FlashPlayerTest, AShownPlayerShowsEachNewMovieExactlyAsWhenItDrawsTheFram
     v.panel.reset();
 }
 
+// Only the parts of the widget that the old and the new frame paint are repainted; the screen
+// shows exactly the new frame all the same: nothing of the old movie stays, wide round-capped
+// lines, hairlines and turning sprites included.
+TEST_F(FlashPlayerTest, RepaintingWhereTheFramesPaintLeavesTheScreenAsAWholeRepaint) {
+    swf::ShapeBuilder wide;
+    wide.SetStyle(0, 0, wide.AddLine(Tw(12), kBlack));
+    wide.MoveTo(Tw(20), Tw(50));
+    wide.LineTo(Tw(80), Tw(50));
+    swf::ShapeBuilder hair;
+    hair.SetStyle(0, 0, hair.AddLine(0, kBlue));
+    hair.MoveTo(Tw(10), Tw(95));
+    hair.LineTo(Tw(90), Tw(95));
+    const QString paths[] = {
+        Save(Stage({Box(1, {5, 5, 30, 30}, kRed), Put(1, 1), swf::ShowFrame{}}), QStringLiteral("left.swf")),
+        Save(Stage({Box(1, {65, 65, 30, 30}, kGreen), Put(1, 1), swf::ShowFrame{}}), QStringLiteral("right.swf")),
+        Save(Stage({wide.Build(1), hair.Build(2), Put(1, 1), Put(2, 2), swf::ShowFrame{}}), QStringLiteral("lines.swf")),
+        Save(Pinwheel(), QStringLiteral("pinwheel.swf")),
+        Save(ThreeFrames(), QStringLiteral("three.swf")),
+        dir_.path(),
+    };
+    const auto whole = [&](const QString& path, int ticks) {
+        auto v = Show(path, {150, 100});
+        return At(v, ticks).convertToFormat(QImage::Format_RGB32);
+    };
+    auto v = Show(paths[0], {150, 100});
+    v.panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.panel.get()));
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return v.panel->screen()->grabWindow(v.panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            now_ = 0;
+            v.player->SetMovie(path);
+            EXPECT_EQ(onScreen(), whole(path, 0));
+            for (int tick = 1; tick <= 3; ++tick) {
+                now_ = static_cast<std::int64_t>(std::ceil(tick * 1000.0 / 12.0));
+                Tick(*v.player);
+                EXPECT_EQ(onScreen(), whole(path, tick)) << "tick " << tick;
+            }
+        }
+    }
+}
+
 TEST_F(FlashPlayerTest, MovieKeepsPlayingAfterItsFileIsDeleted) {
     QString path = Save(ThreeFrames());
     auto v = Show(path);
