@@ -20,6 +20,16 @@ function(kiwaro_library name)
   kiwaro_warnings(${name})
 endfunction()
 
+# Test programs are built for a quick build rather than for speed: their own code is light, the
+# libraries they test keep the project's optimisation.
+function(kiwaro_test_compile_settings target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # Every test program sees the same Qt modules, so one precompiled header (gtest, gmock, Qt
+  # Widgets and Network) fits them all. Qt Test stays out of it: it defines each program's own
+  # folders, and a header compiled with other values is refused.
+  target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Network)
+endfunction()
+
 # kiwaro_test(name SOURCES ... [LIBS ...] [MANIFESTS ...] [ENV ...])
 # Every test program runs offscreen and embeds its own resource table (empty unless MANIFESTS).
 function(kiwaro_test name)
@@ -31,12 +41,24 @@ function(kiwaro_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   kiwaro_warnings(${name})
+  kiwaro_test_compile_settings(${name})
+  target_link_libraries(${name} PRIVATE Qt6::Test)
+  if(TARGET kiwaro_test_headers)
+    target_precompile_headers(${name} REUSE_FROM kiwaro_test_headers)
+  endif()
   kiwaro_embed_resources(${name} MANIFESTS ${A_MANIFESTS} DEPENDS ${A_DEPENDS})
   # The environment travels through the emulator property: gtest_discover_tests runs both the
   # discovery and every test through it, and a list in PROPERTIES ENVIRONMENT would be split.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;KIWARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIWARO_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_GROUPS cores:1)
+endfunction()
+
+# Tests that keep a core busy take one of the "cores" that `kiwaro test` hands ctest (as many as
+# the machine has); the end-to-end runs, which mostly wait for a screen, take "screens" instead and
+# run beside them. A plain `ctest -j N` ignores both and runs N tests at a time.
+function(kiwaro_test_uses_a_core)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_GROUPS cores:1)
 endfunction()
 
 # kiwaro_embed_resources(target MANIFESTS m1 m2 ... [DEPENDS targets...])

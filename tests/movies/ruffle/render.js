@@ -50,6 +50,8 @@ function stoppingCopy(file, frame) {
   const doAction = Buffer.concat([Buffer.from([(12 << 6 | actions.length) & 255, (12 << 6 | actions.length) >> 8]), actions]);
   const at = shows[index - 1];
   const newBody = Buffer.concat([body.subarray(0, at), doAction, body.subarray(at)]);
+  // Only the stopped frame is looked at: the copy plays at 60 frames a second to get there sooner.
+  if (newBody.readUInt16LE(rectBytes) < 60 << 8) newBody.writeUInt16LE(60 << 8, rectBytes);
   const header = Buffer.alloc(8);
   header.write('FWS', 0, 'latin1');
   header[3] = Math.max(file[3], 5);
