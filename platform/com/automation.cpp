@@ -103,10 +103,10 @@ Object CreateObject(const QString& progId) {
         return Failure(QStringLiteral("无法创建对象“%1”：%2").arg(progId, FromUtf8(why)), code);
     };
     try {
-        const Registry registry = Registry::Read(Registry::Location());
-        const std::optional<Guid> classId = registry.ClassOfProgId(name);
+        const std::shared_ptr<const Registry> registry = Registry::ReadKept(Registry::Location());
+        const std::optional<Guid> classId = registry->ClassOfProgId(name);
         if (!classId) throw fail(kInvalidClassString, "它没有登记，请重新安装程序");
-        const ClassEntry* entry = registry.FindClass(*classId);
+        const ClassEntry* entry = registry->FindClass(*classId);
         if (!entry) throw fail(kClassNotRegistered, "它的类 " + classId->ToString() + " 没有登记，请重新安装程序");
 
         Object object;

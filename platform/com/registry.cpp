@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/com/result.h"
@@ -61,7 +64,52 @@ void CheckAbsolute(std::string_view what, const fs::path& path) {
     }
 }
 
+// What tells one version of a file from another without reading it. A file written in place
+// within the same tick of the file system's clock keeps its stamp, so a file changed within the
+// last second is never kept: it may change again unseen.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    static std::optional<FileStamp> Of(const fs::path& file) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool Settled() const {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - changed.tv_sec >= 2;
+    }
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+        return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified) &&
+               same(a.changed, b.changed);
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<const Registry> Registry::ReadKept(const fs::path& file) {
+    static std::mutex lock;
+    static fs::path keptFile;
+    static std::optional<FileStamp> keptStamp;
+    static std::shared_ptr<const Registry> kept;
+    std::lock_guard guard(lock);
+    const std::optional<FileStamp> before = FileStamp::Of(file);
+    if (kept && before && keptStamp == before && keptFile == file) return kept;
+    kept.reset();
+    auto registry = std::make_shared<const Registry>(Read(file));
+    // Kept only when the file read is the one stamped: unchanged while it was read, and settled.
+    if (before && before->Settled() && FileStamp::Of(file) == before) {
+        keptFile = file;
+        keptStamp = before;
+        kept = registry;
+    }
+    return registry;
+}
 
 fs::path Registry::Location() {
     const auto env = [](const char* name) -> std::string {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     // cannot be read or is damaged.
     static Registry Read(const std::filesystem::path& file);
     static Registry Parse(std::string_view bytes, const std::string& source);
+    // As Read, but the registry parsed last time is given again while the file is unchanged
+    // (same file, size, change times); any other state of the file is read afresh.
+    static std::shared_ptr<const Registry> ReadKept(const std::filesystem::path& file);
     // Replaces the file crash-safely (its folder is created when missing); throws Error.
     void Write(const std::filesystem::path& file) const;
     std::string Serialize() const;

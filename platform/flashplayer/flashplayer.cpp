@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/failure/failure.h"
 #include "platform/flashplayer/clock.h"
@@ -43,7 +49,116 @@ std::unique_ptr<Playback> Load(const QString& path) {
     }
 }
 
+// ShowAll: the whole stage, proportions kept, centred in a widget of `size`. Empty for a stage
+// without area.
+struct StagePlace {
+    QRectF rect;
+    QTransform to_device;
+};
+std::optional<StagePlace> PlaceStage(const Playback& playback, QSizeF size) {
+    const swf::Rect& stage = playback.Stage();
+    const double w = double(stage.x_max) - stage.x_min;
+    const double h = double(stage.y_max) - stage.y_min;
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const double scale = std::min(size.width() / w, size.height() / h);
+    const double left = (size.width() - w * scale) / 2;
+    const double top = (size.height() - h * scale) / 2;
+    return StagePlace{QRectF(left, top, w * scale, h * scale),
+                      QTransform::fromTranslate(-stage.x_min, -stage.y_min) * QTransform::fromScale(scale, scale) *
+                          QTransform::fromTranslate(left, top)};
+}
+
+// Draws the playback's current frame into `image` (reused when it has the size), transparent
+// where the movie has nothing.
+void DrawFrame(const Playback& playback, QImage& image, QSize pixels, qreal ratio, QSizeF size) {
+    // One buffer for every frame of the widget's size: a new 600 x 480 image a frame costs its
+    // allocation and page faults at every frame and selection.
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const std::optional<StagePlace> place = PlaceStage(playback, size);
+    if (!place) return;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(place->rect);
+    playback.Paint(painter, place->to_device);
+}
+
+// One thread beside the window's, for the players' frame jobs, in the order given.
+class Helper {
+public:
+    static void Post(std::function<void()> work) {
+        static Helper* helper = new Helper;  // lives to the end, like its thread
+        {
+            std::lock_guard guard(helper->lock_);
+            helper->work_.push_back(std::move(work));
+        }
+        helper->ready_.notify_one();
+    }
+
+private:
+    Helper() { std::thread([this] { Run(); }).detach(); }
+    [[noreturn]] void Run() {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock guard(lock_);
+                ready_.wait(guard, [this] { return !work_.empty(); });
+                next = std::move(work_.front());
+                work_.pop_front();
+            }
+            next();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> work_;
+};
+
 }  // namespace
+
+struct FlashPlayer::FrameJob {
+    const Playback* playback;
+    QImage image;
+    QSize pixels;
+    qreal ratio;
+    QSizeF size;
+    std::unique_ptr<Playback> retired;
+
+    enum class State { kWaiting, kDrawing, kDone };
+    std::mutex lock;
+    std::condition_variable done;
+    State state = State::kWaiting;
+
+    // Draws the frame unless someone else has begun it; true when this caller drew it.
+    bool Draw() {
+        {
+            std::lock_guard guard(lock);
+            if (state != State::kWaiting) return false;
+            state = State::kDrawing;
+        }
+        DrawFrame(*playback, image, pixels, ratio, size);
+        {
+            std::lock_guard guard(lock);
+            state = State::kDone;
+        }
+        done.notify_all();
+        return true;
+    }
+    // Drops a frame that has not been begun; false when it has, and Wait() then waits for it.
+    bool Cancel() {
+        std::lock_guard guard(lock);
+        if (state != State::kWaiting) return false;
+        state = State::kDone;
+        return true;
+    }
+    void Wait() {
+        std::unique_lock guard(lock);
+        done.wait(guard, [this] { return state == State::kDone; });
+    }
+};
 
 FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -52,28 +167,79 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     // Only the timer moves the timeline: a paint of part of the widget (a sibling on top
     // repainting) draws the current frame and never takes a new one from the whole area.
     connect(&timer_, &QTimer::timeout, this, [this] {
+        FinishFrameJob(true);
         if (CatchUp()) {
             stale_ = true;
-            update();
+            ShowArea();
         }
         ScheduleTick();
     });
 }
 
-FlashPlayer::~FlashPlayer() = default;
+FlashPlayer::~FlashPlayer() { FinishFrameJob(false); }
 
 void FlashPlayer::SetMovie(const QString& path) {
+    FinishFrameJob(false);
     path_ = path;
     timer_.stop();
-    playback_.reset();  // its sounds stop with it
-    stale_ = true;  // the frame's buffer stays for the next movie's frames
-    update();
+    // Its sounds stop now; freeing its shapes and tags can wait until the new frame is drawn.
+    std::unique_ptr<Playback> retired = std::move(playback_);
+    if (retired) retired->StopSounds();
+    stale_ = true;
+    ShowArea();
     playback_ = Load(path);
     if (playback_) {
         started_ms_ = NowMs();
         ScheduleTick();
+        ShowArea();
     }
-    update();
+    StartFrameJob(std::move(retired));
+}
+
+void FlashPlayer::ShowArea() {
+    QRect area;
+    if (playback_) {
+        if (const std::optional<StagePlace> place = PlaceStage(*playback_, QSizeF(size()))) {
+            area = playback_->PaintedArea(place->to_device).intersected(place->rect).toAlignedRect();
+        }
+    }
+    update(shown_ | area);
+    shown_ = area;
+}
+
+void FlashPlayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shown_ = rect();  // the frame is drawn afresh at the new size, all of it
+}
+
+QSize FlashPlayer::FramePixels(qreal ratio) const { return (QSizeF(size()) * ratio).toSize(); }
+
+void FlashPlayer::StartFrameJob(std::unique_ptr<Playback> retired) {
+    // Only a frame that will be shown: a hidden player draws when it is painted.
+    if (!playback_ || !isVisible() || size().isEmpty()) {
+        if (retired) Helper::Post([gone = std::shared_ptr<Playback>(std::move(retired))]() mutable { gone.reset(); });
+        return;
+    }
+    auto job = std::make_shared<FrameJob>();
+    job->playback = playback_.get();
+    job->image = std::move(frame_);
+    job->ratio = devicePixelRatioF();
+    job->pixels = FramePixels(job->ratio);
+    job->size = QSizeF(size());
+    job->retired = std::move(retired);
+    job_ = job;
+    Helper::Post([job] {
+        job->Draw();
+        job->retired.reset();
+    });
+}
+
+void FlashPlayer::FinishFrameJob(bool wanted) {
+    if (!job_) return;
+    const std::shared_ptr<FrameJob> job = std::move(job_);
+    if (!(wanted ? job->Draw() : job->Cancel())) job->Wait();
+    frame_ = std::move(job->image);  // the buffer stays for the next frames
+    stale_ = !wanted;
 }
 
 bool FlashPlayer::CatchUp() {
@@ -98,37 +264,16 @@ void FlashPlayer::ScheduleTick() {
 }
 
 void FlashPlayer::paintEvent(QPaintEvent*) {
+    FinishFrameJob(true);
     if (!playback_) return;
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (stale_ || frame_.size() != pixels) DrawFrame(pixels, ratio);
+    const QSize pixels = FramePixels(ratio);
+    if (stale_ || frame_.size() != pixels) {
+        stale_ = false;
+        DrawFrame(*playback_, frame_, pixels, ratio, QSizeF(size()));
+    }
     // A paint of part of the widget (a sibling on top repainting) copies that part only.
     QPainter(this).drawImage(QPointF(0, 0), frame_);
-}
-
-void FlashPlayer::DrawFrame(QSize pixels, qreal ratio) {
-    stale_ = false;
-    // One buffer for every frame of the widget's size: a new 600 x 480 image a frame costs its
-    // allocation and page faults at every frame and selection.
-    if (frame_.size() != pixels || frame_.format() != QImage::Format_ARGB32_Premultiplied) {
-        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    frame_.setDevicePixelRatio(ratio);
-    frame_.fill(Qt::transparent);
-    const swf::Rect& stage = playback_->Stage();
-    const double w = double(stage.x_max) - stage.x_min;
-    const double h = double(stage.y_max) - stage.y_min;
-    if (w <= 0 || h <= 0) return;
-    // ShowAll: the whole stage, proportions kept, centred.
-    const double scale = std::min(width() / w, height() / h);
-    const double left = (width() - w * scale) / 2;
-    const double top = (height() - h * scale) / 2;
-    QPainter painter(&frame_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(left, top, w * scale, h * scale));
-    const QTransform to_device = QTransform::fromTranslate(-stage.x_min, -stage.y_min) *
-                                 QTransform::fromScale(scale, scale) * QTransform::fromTranslate(left, top);
-    playback_->Paint(painter, to_device);
 }
 
 }  // namespace kiwaro::flashplayer

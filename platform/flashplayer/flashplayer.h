@@ -30,19 +30,32 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct FrameJob;
     // Runs the frames due by the clock; true when the picture may have changed.
     bool CatchUp();
     void ScheduleTick();
-    // Draws the current frame into `frame_`, which every paint copies from.
-    void DrawFrame(QSize pixels, qreal ratio);
+    // Repaints where the movie's last frame was shown and where the current one will be; the
+    // rest of the widget stays transparent and is not repainted.
+    void ShowArea();
+    // The pixels and ratio of the widget's frame.
+    QSize FramePixels(qreal ratio) const;
+    // A new movie's first frame is drawn on the helper thread while the window goes on with the
+    // selection; the movie that went is freed there too, after it. Whoever needs the frame or
+    // the playback first waits for the drawing, or draws it here when it has not begun; a
+    // frame no longer `wanted` that has not begun is dropped.
+    void StartFrameJob(std::unique_ptr<Playback> retired);
+    void FinishFrameJob(bool wanted);
 
     QString path_;
     std::unique_ptr<Playback> playback_;
+    std::shared_ptr<FrameJob> job_;
     std::int64_t started_ms_ = 0;
     QImage frame_;       // the current frame, transparent where the movie has nothing
     bool stale_ = true;  // the timeline moved since `frame_` was drawn
+    QRect shown_;        // what the frame on screen may cover
     QTimer timer_;
 };
 

@@ -287,6 +287,37 @@ void Playback::PaintShape(QPainter& painter, const ShapePaths& shape, const QTra
     }
 }
 
+QRectF Playback::PaintedArea(const QTransform& to_device) const {
+    QRectF area;
+    AddPaintedArea(area, main_, to_device);
+    return area;
+}
+
+void Playback::AddPaintedArea(QRectF& area, const Timeline& timeline, const QTransform& to_device) const {
+    for (const auto& [depth, instance] : timeline.list) {
+        const Placement& p = instance.placement;
+        if (p.clip_depth != 0) continue;  // a mask is never painted itself
+        const QTransform local = p.matrix * to_device;
+        if (instance.timeline) {
+            AddPaintedArea(area, *instance.timeline, local);
+            continue;
+        }
+        const auto def = shape_defs_.find(p.character);
+        if (def == shape_defs_.end()) continue;
+        auto extent = extents_.find(p.character);
+        if (extent == extents_.end()) extent = extents_.emplace(p.character, MeasureShape(*def->second)).first;
+        const ShapeExtent& e = extent->second;
+        if (!e.edges) continue;
+        // Round caps and joins reach half a line's width beyond the points; anti-aliasing and a
+        // hairline one pixel more.
+        const double half = e.widest_line / 2;
+        QRectF reach = local.mapRect(e.points.adjusted(-half, -half, half, half));
+        const double margin = e.hairline ? 3 : 2;
+        reach.adjust(-margin, -margin, margin, margin);
+        area = area.isNull() ? reach : area.united(reach);
+    }
+}
+
 void Playback::AddArea(QPainterPath& area, const Instance& instance, const QTransform& to_device) const {
     if (instance.timeline) {
         for (const auto& [depth, child] : instance.timeline->list) {

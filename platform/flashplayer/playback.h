@@ -25,6 +25,9 @@ public:
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
+    // Silences the movie's sounds at once; the playback may then be freed later, elsewhere.
+    void StopSounds() { sound_player_.StopAll(); }
+
     const swf::Rect& Stage() const { return movie_->frame_size; }
     double FramesPerSecond() const { return movie_->FramesPerSecond(); }
 
@@ -35,6 +38,9 @@ public:
 
     // Paints the display list; `to_device` maps stage twips to the device.
     void Paint(QPainter& painter, const QTransform& to_device) const;
+    // A rectangle holding every device pixel that Paint can change in the current frame; empty
+    // when it paints nothing. Safe beside a Paint running on another thread.
+    QRectF PaintedArea(const QTransform& to_device) const;
 
 private:
     struct ColorMix {
@@ -84,6 +90,7 @@ private:
     void PaintShape(QPainter& painter, const ShapePaths& shape, const QTransform& to_device,
                     const ColorMix& color) const;
     void AddArea(QPainterPath& area, const Instance& instance, const QTransform& to_device) const;
+    void AddPaintedArea(QRectF& area, const Timeline& timeline, const QTransform& to_device) const;
 
     std::shared_ptr<const swf::Movie> movie_;
     // A shape's paths are built when it is first painted: a movie shows its strokes one by one,
@@ -91,6 +98,7 @@ private:
     const ShapePaths* Paths(std::uint16_t id) const;
     std::unordered_map<std::uint16_t, const swf::DefineShape*> shape_defs_;
     mutable std::unordered_map<std::uint16_t, ShapePaths> shapes_;
+    mutable std::unordered_map<std::uint16_t, ShapeExtent> extents_;  // only PaintedArea uses it
     std::unordered_map<std::uint16_t, TimelineDef> sprites_;
     std::unordered_map<std::uint16_t, const swf::DefineSound*> sounds_;
     TimelineDef main_def_;

@@ -152,4 +152,49 @@ ShapePaths BuildShapePaths(const swf::DefineShape& shape) {
     return out;
 }
 
+ShapeExtent MeasureShape(const swf::DefineShape& shape) {
+    ShapeExtent out;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    const auto take = [&](swf::Point p) {
+        if (!any) {
+            left = right = p.x;
+            top = bottom = p.y;
+            any = true;
+        }
+        left = std::min<double>(left, p.x);
+        right = std::max<double>(right, p.x);
+        top = std::min<double>(top, p.y);
+        bottom = std::max<double>(bottom, p.y);
+    };
+    const auto lines = [&](const swf::Styles& styles) {
+        for (const swf::LineStyle& line : styles.lines) {
+            out.widest_line = std::max<double>(out.widest_line, line.width);
+            if (line.width == 0) out.hairline = true;
+        }
+    };
+    lines(shape.styles);
+    swf::Point pen;
+    for (const swf::ShapeRecord& record : shape.records) {
+        if (const auto* change = std::get_if<swf::StyleChange>(&record)) {
+            if (change->new_styles) lines(*change->new_styles);
+            if (change->move_to) pen = *change->move_to;
+        } else if (const auto* straight = std::get_if<swf::StraightEdge>(&record)) {
+            take(pen);
+            pen = {Step(pen.x, straight->dx), Step(pen.y, straight->dy)};
+            take(pen);
+        } else {
+            const auto& curve = std::get<swf::CurvedEdge>(record);
+            take(pen);
+            pen = {Step(pen.x, curve.control_dx), Step(pen.y, curve.control_dy)};
+            take(pen);
+            pen = {Step(pen.x, curve.anchor_dx), Step(pen.y, curve.anchor_dy)};
+            take(pen);
+        }
+    }
+    out.edges = any;
+    out.points = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return out;
+}
+
 }  // namespace kiwaro::flashplayer

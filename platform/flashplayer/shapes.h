@@ -34,4 +34,14 @@ struct ShapePaths {
 
 ShapePaths BuildShapePaths(const swf::DefineShape& shape);
 
+// Where a shape's paint can reach, in its own twips, without building its paths: every point
+// its edges pass through or bend towards, and the widest of its lines.
+struct ShapeExtent {
+    bool edges = false;  // none: nothing is painted
+    QRectF points;
+    double widest_line = 0;  // twips
+    bool hairline = false;   // a line of width 0, one screen pixel wide at any scale
+};
+ShapeExtent MeasureShape(const swf::DefineShape& shape);
+
 }  // namespace kiwaro::flashplayer

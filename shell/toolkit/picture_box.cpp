@@ -188,11 +188,15 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& 
     p.setPen(QPen(colour, drawWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2)));
     p.end();
+    drawn_ = true;
     update();
 }
 
 void PictureBox::Cls() {
+    // A box with nothing on it (the pad at every new character) needs no repaint.
+    if (!drawn_ && overlay_.isNull()) return;
     if (!drawing_.isNull()) drawing_.fill(Qt::transparent);
+    drawn_ = false;
     overlay_ = QImage();
     update();
 }
@@ -254,8 +258,10 @@ void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int b = BorderWidth();
     if (fit_ && arrangedFor_ != InnerSize()) Arrange();
-    p.fillRect(rect(), back_);
-    if (!picture_.isNull()) p.drawImage(pictureAt_ + QPoint(b, b), picture_);
+    const QRect pictureRect(pictureAt_ + QPoint(b, b), picture_.size());
+    // An opaque picture over the whole box (a panel's background) leaves nothing to fill.
+    if (picture_.isNull() || picture_.hasAlphaChannel() || !pictureRect.contains(rect())) p.fillRect(rect(), back_);
+    if (!picture_.isNull()) p.drawImage(pictureRect.topLeft(), picture_);
     if (!drawing_.isNull()) p.drawImage(b, b, drawing_);
     if (!overlay_.isNull()) p.drawImage(b, b, overlay_);
     if (border_) {

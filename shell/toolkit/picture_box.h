@@ -83,6 +83,7 @@ private:
     mutable QPoint pictureAt_;  // from the inner top-left corner
     mutable QSize arrangedFor_;
     QImage drawing_;  // transparent layer of lines, the size of the inside
+    bool drawn_ = false;  // a line went into `drawing_` since it was last cleared
     QImage overlay_;
     QColor back_ = Qt::white;
     bool autoSize_ = true;

@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/flashplayer.h"
@@ -376,6 +378,104 @@ TEST_F(FlashPlayerTest, RepaintsOfAnOverlappingWidgetLeaveTheNewFrameToTheWholeM
     const QImage shown = onScreen();
     EXPECT_TRUE(Near(shown.pixelColor(25, 25), Qc(kBlue))) << "the square outside the overlap kept frame 1";
     EXPECT_TRUE(Near(shown.pixelColor(80, 80), Qc(kGreen)));
+}
+
+// A shown player draws a new movie's first frame on a thread of its own while the window goes
+// on; what reaches the screen is the frame the player would have drawn itself, however the
+// drawing and the window's paint meet, and a movie replaced before it was shown leaves nothing.
+TEST_F(FlashPlayerTest, AShownPlayerShowsEachNewMovieExactlyAsWhenItDrawsTheFrameItself) {
+    swf::ShapeBuilder curve;
+    curve.SetStyle(0, curve.AddFill(kBlue), curve.AddLine(Tw(3), kBlack));
+    curve.MoveTo(Tw(10), Tw(90));
+    curve.LineTo(Tw(60), Tw(90));
+    curve.CurveTo(Tw(60), Tw(40), Tw(10), Tw(40));
+    curve.LineTo(Tw(10), Tw(90));
+    swf::PlaceObject2 mask = Put(3, 3);
+    mask.clip_depth = 4;
+    const QString rich = Save(Stage({curve.Build(1), Box(2, {40, 10, 50, 50}, kRed), Box(3, {0, 0, 70, 100}, kGreen),
+                                     Box(4, {50, 50, 40, 40}, kGreen), Put(1, 1), Put(2, 2), mask, Put(4, 4),
+                                     swf::ShowFrame{}}),
+                              QStringLiteral("rich.swf"));
+    const QString three = Save(ThreeFrames(), QStringLiteral("three.swf"));
+    // What the player draws when it is painted without having been shown.
+    const auto drawnAtPaint = [&](const QString& path, int ticks) {
+        auto v = Show(path);
+        return At(v, ticks);
+    };
+    const QImage richFrame = drawnAtPaint(rich, 0), threeFrame = drawnAtPaint(three, 0);
+    const QImage threeLater = drawnAtPaint(three, 1), empty = drawnAtPaint(dir_.path(), 0);
+    ASSERT_NE(richFrame, threeFrame);
+
+    auto v = Show(three);
+    v.panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.panel.get()));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        now_ = 0;
+        v.player->SetMovie(rich);
+        // Sometimes the window paints at once, sometimes only after the drawing is done.
+        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(v.panel->grab().toImage(), richFrame);
+        v.player->SetMovie(three);
+        EXPECT_EQ(At(v, 0), threeFrame);
+        EXPECT_EQ(At(v, 1), threeLater);
+        // Replaced before any paint: only the last movie shows.
+        v.player->SetMovie(rich);
+        v.player->SetMovie(three);
+        EXPECT_EQ(At(v, 0), threeFrame);
+        v.player->SetMovie(rich);
+        v.player->SetMovie(dir_.path());
+        EXPECT_EQ(At(v, 0), empty);
+    }
+    // A player that goes while its frame is being drawn.
+    v.player->SetMovie(rich);
+    v.panel.reset();
+}
+
+// Only the parts of the widget that the old and the new frame paint are repainted; the screen
+// shows exactly the new frame all the same: nothing of the old movie stays, wide round-capped
+// lines, hairlines and turning sprites included.
+TEST_F(FlashPlayerTest, RepaintingWhereTheFramesPaintLeavesTheScreenAsAWholeRepaint) {
+    swf::ShapeBuilder wide;
+    wide.SetStyle(0, 0, wide.AddLine(Tw(12), kBlack));
+    wide.MoveTo(Tw(20), Tw(50));
+    wide.LineTo(Tw(80), Tw(50));
+    swf::ShapeBuilder hair;
+    hair.SetStyle(0, 0, hair.AddLine(0, kBlue));
+    hair.MoveTo(Tw(10), Tw(95));
+    hair.LineTo(Tw(90), Tw(95));
+    const QString paths[] = {
+        Save(Stage({Box(1, {5, 5, 30, 30}, kRed), Put(1, 1), swf::ShowFrame{}}), QStringLiteral("left.swf")),
+        Save(Stage({Box(1, {65, 65, 30, 30}, kGreen), Put(1, 1), swf::ShowFrame{}}), QStringLiteral("right.swf")),
+        Save(Stage({wide.Build(1), hair.Build(2), Put(1, 1), Put(2, 2), swf::ShowFrame{}}), QStringLiteral("lines.swf")),
+        Save(Pinwheel(), QStringLiteral("pinwheel.swf")),
+        Save(ThreeFrames(), QStringLiteral("three.swf")),
+        dir_.path(),
+    };
+    const auto whole = [&](const QString& path, int ticks) {
+        auto v = Show(path, {150, 100});
+        return At(v, ticks).convertToFormat(QImage::Format_RGB32);
+    };
+    auto v = Show(paths[0], {150, 100});
+    v.panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.panel.get()));
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return v.panel->screen()->grabWindow(v.panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            now_ = 0;
+            v.player->SetMovie(path);
+            EXPECT_EQ(onScreen(), whole(path, 0));
+            for (int tick = 1; tick <= 3; ++tick) {
+                now_ = static_cast<std::int64_t>(std::ceil(tick * 1000.0 / 12.0));
+                Tick(*v.player);
+                EXPECT_EQ(onScreen(), whole(path, tick)) << "tick " << tick;
+            }
+        }
+    }
 }
 
 TEST_F(FlashPlayerTest, MovieKeepsPlayingAfterItsFileIsDeleted) {

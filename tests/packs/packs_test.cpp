@@ -1,7 +1,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
 #include <cstdio>
+#include <thread>
 
 #include "catalogue/grades.h"
 #include "platform/com/automation.h"
@@ -167,6 +173,60 @@ TEST_F(Packs, UnregisteredAndRemovedPacksFailEachInItsOwnWords) {
         EXPECT_EQ(f.description(), QStringLiteral("无法创建对象“QMT01.hz1”：找不到程序库 %1，请重新安装程序")
                                        .arg(QString::fromStdString(fs::canonical(packs.folder()).string() + "/QMT01.so")));
         EXPECT_EQ(f.code(), kModuleNotFound);
+    }
+}
+
+// The program keeps the parsed registry between selections; whatever happens to the file after
+// it was kept is seen by the next creation. Each case starts from a copy that has been kept.
+TEST_F(Packs, ARegistryKeptBetweenCreationsFollowsEveryChangeOfItsFile) {
+    const std::string original = ReadBytes(packs.registry());
+    const auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::pair<std::string, std::function<void(const fs::path&)>> cases[] = {
+        // Rewritten in place, same size, its modification time put back, as a coarse clock may leave it.
+        {"in place", [&](const fs::path& file) {
+             struct stat before {};
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             FILE* f = std::fopen(file.c_str(), "r+");
+             ASSERT_TRUE(f);
+             const std::string changed = replace(original, "QMT01.hz1", "QMT01.hzX");
+             std::fwrite(changed.data(), 1, changed.size(), f);
+             std::fclose(f);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
+        {"damaged", [&](const fs::path& file) { WriteBytes(file, original + "nonsense\n"); }},
+        {"removed", [&](const fs::path& file) { fs::remove(file); }},
+        {"unregistered", [&](const fs::path&) { RegisterServerFile(packs.pack(1), true); }},
+    };
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        files.push_back(packs.folder() / ("registry" + std::to_string(i)));
+        WriteBytes(files.back(), original);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // older than the clock's uncertainty
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [name, change] = cases[i];
+        SCOPED_TRACE(name);
+        testing::ScopedEnv env("KIWARO_REGISTRY", files[i].string());
+        CreateObject("QMT01.hz1");
+        CreateObject("QMT01.hz1");  // from the kept registry
+        change(files[i]);
+        try {
+            CreateObject("QMT01.hz1");
+            ADD_FAILURE() << "the registry before the change was used";
+        } catch (const Failure& f) {
+            if (name == "damaged") {
+                EXPECT_EQ(f.code(), kRegistryDamaged);
+                EXPECT_TRUE(f.description().contains(QStringLiteral("nonsense"))) << f.what();
+            } else {
+                EXPECT_EQ(f.code(), kInvalidClassString) << f.what();
+            }
+        }
+        if (name == "in place") {
+            EXPECT_TRUE(CreateObject("QMT01.hzX"));
+        }
     }
 }
 
