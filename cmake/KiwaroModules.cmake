@@ -18,68 +18,7 @@ function(kiwaro_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
   kiwaro_warnings(${name})
-  set_property(GLOBAL APPEND PROPERTY KIWARO_LIBRARIES ${name})
 endfunction()
-
-# Whether `target` compiles against Qt: Qt among the libraries it links, or among what those
-# libraries hand on to their users (not what they link for themselves). The answer is in `out`.
-function(kiwaro_links_qt target out)
-  get_target_property(todo ${target} LINK_LIBRARIES)
-  set(seen "")
-  while(todo)
-    list(POP_FRONT todo item)
-    if(item MATCHES "^Qt6::")
-      set(${out} ON PARENT_SCOPE)
-      return()
-    endif()
-    if(NOT TARGET "${item}" OR item IN_LIST seen)
-      continue()  # also a "$<LINK_ONLY:...>", which gives no headers
-    endif()
-    list(APPEND seen ${item})
-    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
-    if(links)
-      list(APPEND todo ${links})
-    endif()
-  endwhile()
-  set(${out} OFF PARENT_SCOPE)
-endfunction()
-
-# Called once every library is declared: the libraries that use Qt take the shared headers.
-function(kiwaro_share_library_headers)
-  if(NOT KIWARO_SHARED_HEADERS)
-    return()
-  endif()
-  get_property(libraries GLOBAL PROPERTY KIWARO_LIBRARIES)
-  foreach(library IN LISTS libraries)
-    kiwaro_links_qt(${library} qt)
-    if(qt)
-      target_precompile_headers(${library} REUSE_FROM kiwaro_library_headers)
-    else()
-      target_precompile_headers(${library} REUSE_FROM kiwaro_std_headers)
-    endif()
-  endforeach()
-endfunction()
-
-# Most of a library's compile time is spent reading headers: the libraries that use Qt share one
-# precompiled copy of Qt's and the standard ones, the others one of the standard headers. GCC takes a precompiled header only where the macros it was made
-# with are defined alike, which holds for every library that links Qt (clang is stricter: the
-# fuzz build and other compilers read the headers each time).
-set(KIWARO_SHARED_HEADERS OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KIWARO_FUZZ)
-  set(KIWARO_SHARED_HEADERS ON)
-  add_library(kiwaro_library_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/shared_headers.cpp)
-  target_link_libraries(kiwaro_library_headers PRIVATE Qt6::Core)
-  target_include_directories(kiwaro_library_headers PRIVATE
-    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-  kiwaro_warnings(kiwaro_library_headers)
-  set(std_headers <algorithm> <array> <chrono> <cmath> <cstdint> <cstring> <functional> <map> <memory>
-                  <optional> <span> <string> <string_view> <unordered_map> <utility> <vector>)
-  target_precompile_headers(kiwaro_library_headers PRIVATE <QtWidgets> ${std_headers})
-  # The libraries without Qt share the standard headers alone.
-  add_library(kiwaro_std_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/shared_headers.cpp)
-  kiwaro_warnings(kiwaro_std_headers)
-  target_precompile_headers(kiwaro_std_headers PRIVATE ${std_headers})
-endif()
 
 # Test programs are built for a quick build rather than for speed: their own code is light, the
 # libraries they test keep the project's optimisation.

@@ -1,1 +1,0 @@
-// The libraries' shared precompiled header is made for this file (see KiwaroModules.cmake).
