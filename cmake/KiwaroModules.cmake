@@ -45,6 +45,9 @@ function(kiwaro_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test)
   if(TARGET kiwaro_test_headers)
     target_precompile_headers(${name} REUSE_FROM kiwaro_test_headers)
+    # Loading the header costs more than the moc and resource files read without it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   kiwaro_embed_resources(${name} MANIFESTS ${A_MANIFESTS} DEPENDS ${A_DEPENDS})
   # The environment travels through the emulator property: gtest_discover_tests runs both the
@@ -108,7 +111,7 @@ function(kiwaro_embed_resources target)
   string(APPEND text "extern \"C\" KIWARO_RESOURCE_TABLE_VISIBILITY const int kiwaro_resource_count = ${n};\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
   target_sources(${target} PRIVATE ${out})
-  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${blobs}" SKIP_AUTOMOC ON)
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${blobs}" SKIP_AUTOMOC ON SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${target} PRIVATE kiwaro_resources)
   if(A_DEPENDS)
     add_dependencies(${target} ${A_DEPENDS})
