@@ -65,8 +65,8 @@ void CheckAbsolute(std::string_view what, const fs::path& path) {
 }
 
 // What tells one version of a file from another without reading it. A file written in place
-// within the same tick of the file system's clock keeps its stamp, so a file changed within the
-// last second is never kept: it may change again unseen.
+// within the same tick of the file system's clock keeps its stamp, so a file changed less than two
+// seconds ago is never kept: it may change again unseen.
 struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
