@@ -5,9 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+// The bundle of raw pictures, linked in as it is. Its pixels are shown in place, so it starts on
+// a 16-byte bound and rcc keeps every picture's 4-byte alignment (each entry's size is a
+// multiple of four).
+__asm__(".section .rodata\n.balign 16\nkiwaro_art_bundle:\n.incbin \"" KIWARO_ART_BUNDLE "\"\n.previous\n");
+extern "C" const unsigned char kiwaro_art_bundle[];
+
 namespace kiwaro::art {
 
 QImage Picture(const char* path) {
+    static const bool registered = QResource::registerResource(kiwaro_art_bundle);
+    if (!registered) return QImage();
     const QResource resource(QString::fromLatin1(path));
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < 16) {
         return QImage();
