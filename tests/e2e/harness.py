@@ -3,7 +3,7 @@
 
 A Session starts its own X server on a free display (and openbox, so windows are managed as on a
 desktop), starts the program with a given application folder as its working folder, lets the test
-drive the real pointer and keyboard with xdotool, takes screenshots with ImageMagick's `import`,
+drive the real pointer and keyboard with xdotool, takes screenshots from the X server (as `import` does),
 and waits for the program's exit status. Every wait is bounded; closing the session stops what it
 started. Every run is made at both screen sizes a child meets, 1024 × 768 and 1920 × 1080: ctest runs each
 script once a size and passes the size in KIWARO_E2E_SCREEN ("1920x1080"); `screen_size()` reads it.
@@ -45,6 +45,18 @@ def install_program(build, prefix):
     subprocess.run(["cmake", "--install", build, "--prefix", app], env=dict(os.environ, **env), check=True,
                    stdout=subprocess.DEVNULL, timeout=240)
     return app, env
+
+
+def rgb(picture, rect=None):
+    """The 8-bit RGB bytes, row by row, of a rectangle (left, top, width, height) of a picture file,
+    or of all of it."""
+    from PIL import Image
+    with Image.open(picture) as image:
+        image = image.convert("RGB")
+        if rect is not None:
+            left, top, width, height = rect
+            image = image.crop((left, top, left + width, top + height))
+        return image.tobytes()
 
 
 # What a Sink records: frames a second, s16le stereo (four bytes a frame).
@@ -372,8 +384,10 @@ class Session:
                         timeout=10, what="the box %r closing after the click" % title)
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """Saves what the whole screen shows now, without the pointer, as a PNG file (as
+        `import -window root` would, from the server, at a fraction of the cost)."""
+        from PIL import ImageGrab
+        ImageGrab.grab(xdisplay=self.display).convert("RGB").save(path, compress_level=1)
         return path
 
 
@@ -429,7 +443,7 @@ class Sink:
         with self.lock:
             chunk = bytes(self.data[4 * start:4 * end if end is not None else len(self.data) // 4 * 4])
         samples = array.array("h", chunk)
-        return max((abs(v) for v in samples), default=0)
+        return max(max(samples), -min(samples)) if samples else 0
 
     def longest_quiet(self, start, seconds):
         """The longest run of silence, in seconds, in the `seconds` from frame `start` (waits for them)."""

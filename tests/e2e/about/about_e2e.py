@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, install_program, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 MENU = "语文启蒙"
@@ -21,8 +21,7 @@ ABOUT = "^Kiwaro$"
 
 def blue_pixels(shot, left, top, width, height):
     """Pixels of the blue paragraph text in a rectangle of the screenshot."""
-    crop = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    crop = rgb(shot, (left, top, width, height))
     return sum(1 for i in range(0, len(crop), 3)
                if crop[i + 2] > 180 and crop[i] < 90 and crop[i + 1] < 90)
 

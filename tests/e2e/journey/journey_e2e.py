@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import QUIET, RATE, HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
+from harness import HarnessError, QUIET, RATE, Session, Sink, install_program, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -79,9 +79,7 @@ PHOTO_COLOUR = (230, 20, 200)
 
 def pixels(shot, rect):
     """The RGB bytes of a rectangle of a screenshot."""
-    left, top, width, height = rect
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    return rgb(shot, rect)
 
 
 def count(rgb, predicate):
@@ -229,8 +227,7 @@ def run(build, shots):
                 size = subprocess.run(["identify", "-format", "%w %h", drawing], capture_output=True, check=True,
                                       timeout=30).stdout.decode()
                 assert size == "200 200", "the drawing is %s" % size
-                saved = subprocess.run(["convert", drawing, "-depth", "8", "rgb:-"], capture_output=True, check=True,
-                                       timeout=30).stdout
+                saved = rgb(drawing)
                 assert count(saved, dark) > 300, "the saved drawing holds no stroke"
 
                 # "下一字" moves the selection; the look-up of "米" moves it again, with no box.

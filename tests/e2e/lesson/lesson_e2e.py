@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import Session, screen_size  # noqa: E402
+from harness import Session, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -24,8 +24,7 @@ MOVIE = (LEFT, TOP + 28, LEFT + 544, TOP + 508)  # the part of the movie the pan
 def pixels(shot, box):
     """The RGB bytes of a rectangle of a screenshot, row by row."""
     left, top, right, bottom = box
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
-                           "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    return rgb(shot, (left, top, right - left, bottom - top))
 
 
 def dark(shot, x, y):

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import Session, screen_size  # noqa: E402
+from harness import Session, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -23,8 +23,7 @@ def at(x_twips, y_twips, w_twips=1050, h_twips=375):
 
 
 def region(shot, left, top, width, height):
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    return rgb(shot, (left, top, width, height))
 
 
 def visible(s, name):

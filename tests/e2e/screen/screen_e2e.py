@@ -20,14 +20,13 @@ the real pointer throughout:
 Arguments: the build folder (installed into a fresh prefix with a fresh registry) and the folder
 that receives the screenshots. The screen size comes from KIWARO_E2E_SCREEN."""
 import os
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, install_program, panel_origin, screen_size  # noqa: E402
+from harness import HarnessError, Session, install_program, panel_origin, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = panel_origin((WIDTH, HEIGHT))
@@ -73,9 +72,7 @@ PINWHEEL = box(60, 5880, 2400, 2400)
 
 
 def pixels(shot, rect):
-    left, top, width, height = rect
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    return rgb(shot, rect)
 
 
 def visible(s, name):

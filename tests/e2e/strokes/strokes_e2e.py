@@ -8,13 +8,12 @@ in order, the 横 then the 竖: the star shows in the pad's corner and the cheer
 Arguments: the build folder, the folder that receives the screenshots, the cheer's wave file."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import RATE, HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
+from harness import HarnessError, RATE, Session, Sink, install_program, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -33,9 +32,7 @@ STAR = (140, 0, 60, 60)   # the pad's top-right corner
 
 
 def crop(shot, rect):
-    left, top, width, height = rect
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+    return rgb(shot, rect)
 
 
 def pad_pixel(shot, x, y):
