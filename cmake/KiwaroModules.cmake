@@ -42,6 +42,11 @@ function(kiwaro_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   kiwaro_warnings(${name})
   kiwaro_test_compile_settings(${name})
+  # A program's test files compile together, a few to a file: the shared header is loaded and
+  # gtest's and Qt's templates are made once for them, which halves the tests' build. The files
+  # are then included, and GCC takes the fixtures in their unnamed namespaces for a header's.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE Qt6::Test)
   if(TARGET kiwaro_test_headers)
     target_precompile_headers(${name} REUSE_FROM kiwaro_test_headers)

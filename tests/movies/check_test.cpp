@@ -13,7 +13,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new fixture::GuiEnvironment);
 
 class CheckTest : public ::testing::Test {
 protected:

@@ -7,15 +7,16 @@
 #include "content/movies/check.h"
 #include "content/movies/moviedata.h"
 #include "platform/text/textfile.h"
+#include "movies/movie_fixture.h"
 #include "support/temp_app_folder.h"
 
 using namespace kiwaro;
 using kiwaro::testing::ReadBytes;
 using kiwaro::testing::SourceDir;
+using kiwaro::movies::fixture::StrokeData;
 
 namespace {
 
-std::filesystem::path StrokeData() { return SourceDir() / "node_modules/hanzi-writer-data"; }
 std::filesystem::path StrokeOrderFile() { return SourceDir() / "content/movies/stroke_order.tsv"; }
 
 struct Result {

@@ -17,7 +17,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new fixture::GuiEnvironment);
 
 swf::Movie Compose(const QString& character) {
     const auto source = kiwaro::testing::SourceDir();

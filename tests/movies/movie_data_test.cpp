@@ -8,15 +8,16 @@
 #include "content/movies/moviedata.h"
 #include "content/movies/voice.h"
 #include "platform/failure/failure.h"
+#include "movies/movie_fixture.h"
 #include "support/temp_app_folder.h"
 
 using namespace kiwaro;
 using namespace kiwaro::movies;
 using kiwaro::testing::SourceDir;
+using kiwaro::movies::fixture::StrokeData;
 
 namespace {
 
-std::filesystem::path StrokeData() { return SourceDir() / "node_modules" / "hanzi-writer-data"; }
 
 std::filesystem::path WriteTable(const kiwaro::testing::TempAppFolder& folder, const std::string& text) {
     const auto file = folder / "characters.tsv";

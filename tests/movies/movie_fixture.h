@@ -26,6 +26,11 @@ private:
     QGuiApplication* app_ = nullptr;
 };
 
+// Registered once for the whole program, by whichever of its files comes first.
+[[maybe_unused]] inline auto* const gui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+inline std::filesystem::path StrokeData() { return kiwaro::testing::SourceDir() / "node_modules" / "hanzi-writer-data"; }
+
 inline QRawFont Font(const char* file) { return QRawFont(QString::fromUtf8(file), 40, QFont::PreferNoHinting); }
 
 inline Fonts TestFonts() { return {Font(KIWARO_SANS_BOLD_FONT), Font(KIWARO_SANS_FONT), Font(KIWARO_KAITI_FONT)}; }
@@ -40,7 +45,7 @@ inline CharacterLine TenLine() {
 }
 
 inline std::vector<Stroke> TenStrokes() {
-    return ReadStrokes(kiwaro::testing::SourceDir() / "node_modules" / "hanzi-writer-data", QStringLiteral("十"));
+    return ReadStrokes(StrokeData(), QStringLiteral("十"));
 }
 
 inline swf::Movie TenMovie(const std::filesystem::path& cache) {

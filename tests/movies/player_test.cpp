@@ -17,7 +17,6 @@ using namespace kiwaro;
 
 namespace {
 
-[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new movies::fixture::GuiEnvironment);
 
 // The movie file of an id, from a grade's manifest ("CUSTOM <id> <file>").
 QString MovieFile(const char* manifest, int id) {

@@ -14,7 +14,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-[[maybe_unused]] auto* const gui = ::testing::AddGlobalTestEnvironment(new fixture::GuiEnvironment);
 
 // The command that made the voices before the encoder ran in process.
 QByteArray LameCommand(const QByteArray& samples, int rate, const std::filesystem::path& folder) {
