@@ -77,13 +77,9 @@ ABOUT_RETURN = at(10680, 6720, 1050, 375, origin=(ABOUT_LEFT, ABOUT_TOP))
 PHOTO_COLOUR = (230, 20, 200)
 
 
-def pixels(shot, rect):
-    """The RGB bytes of a rectangle of a screenshot."""
-    return rgb(shot, rect)
 
-
-def count(rgb, predicate):
-    return sum(1 for i in range(0, len(rgb) - 2, 3) if predicate(rgb[i], rgb[i + 1], rgb[i + 2]))
+def count(data, predicate):
+    return sum(1 for i in range(0, len(data) - 2, 3) if predicate(data[i], data[i + 1], data[i + 2]))
 
 
 def changed(a, b):
@@ -149,7 +145,7 @@ class Journey:
         time.sleep(settle)
 
     def list_crop(self, name):
-        return pixels(self.shot(name), LIST)
+        return rgb(self.shot(name), LIST)
 
     def wait_file(self, path, predicate, what):
         def holds():
@@ -202,17 +198,17 @@ def run(build, shots):
                 j.shot("lesson_movie")
                 assert movie.distinct() >= 5, "the movie does not move: %s" % movie.summary()
                 sink.wait_heard(mark, 6, "the first movie's voice")
-                greeting_before = count(pixels(j.shot("lesson_greeting"), GREETING), blue)
+                greeting_before = count(rgb(j.shot("lesson_greeting"), GREETING), blue)
 
                 # A stroke on the pad, saved through the real file dialog.
-                pad_before = count(pixels(j.shot("pad_empty"), PAD), dark)
+                pad_before = count(rgb(j.shot("pad_empty"), PAD), dark)
                 left, top, width, height = PAD
                 j.move(left + 30, top + 40)
                 s.xdotool("mousedown", 1)
                 for step in range(1, 21):
                     j.move(left + 30 + 7 * step, top + 40 + 6 * step)
                 s.xdotool("mouseup", 1)
-                pad_after = count(pixels(j.shot("pad_drawn"), PAD), dark)
+                pad_after = count(rgb(j.shot("pad_drawn"), PAD), dark)
                 assert pad_after > pad_before + 300, "the stroke did not show (%d → %d)" % (pad_before, pad_after)
                 j.click(SAVE_PAD, settle=0)
                 dialog = s.wait_for_window("另存为|Save", timeout=15)
@@ -291,12 +287,12 @@ def run(build, shots):
                 j.open_window(MENU_GRADE1, GRADE1)
                 j.move(WIDTH - 5, HEIGHT - 5)
                 opened = j.shot("lesson_after_settings")
-                greeting = count(pixels(opened, GREETING), blue)
+                greeting = count(rgb(opened, GREETING), blue)
                 assert greeting > greeting_before + 20, "the name does not show (%d blue pixels, %d before)" % (
                     greeting, greeting_before)
-                photo_pixels = count(pixels(opened, PHOTO), near_photo)
-                assert photo_pixels > len(pixels(opened, PHOTO)) // 3 * 8 // 10, "the photo does not show"
-                first_entry = pixels(opened, LIST)
+                photo_pixels = count(rgb(opened, PHOTO), near_photo)
+                assert photo_pixels > len(rgb(opened, PHOTO)) // 3 * 8 // 10, "the photo does not show"
+                first_entry = rgb(opened, LIST)
                 j.click(LOOK_UP, settle=0)
                 j.type_into("查询", "十")
                 time.sleep(1.0)

@@ -71,9 +71,6 @@ MOVIE = (LEFT + 20, TOP + 40, 350, 350)
 PINWHEEL = box(60, 5880, 2400, 2400)
 
 
-def pixels(shot, rect):
-    return rgb(shot, rect)
-
 
 def visible(s, name):
     return bool(s.xdotool("search", "--onlyvisible", "--name", name))
@@ -137,7 +134,7 @@ def check_focus_box(r):
     for i in range(3):  # a caret would blink
         shot = r.shot("focus_box_%d" % i)
         for part in margin:
-            crop = pixels(shot, part)
+            crop = rgb(shot, part)
             assert crop.count(0) == len(crop), "the focus box shows in the margin (%s)" % (part,)
         time.sleep(0.35)
     return sum(w * h for _, _, w, h in margin)

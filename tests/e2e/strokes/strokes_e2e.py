@@ -31,22 +31,19 @@ HINT_FAINT = (140, 80)    # on the 横's way, away from the ink of the two 竖
 STAR = (140, 0, 60, 60)   # the pad's top-right corner
 
 
-def crop(shot, rect):
-    return rgb(shot, rect)
-
 
 def pad_pixel(shot, x, y):
-    return tuple(crop(shot, (PAD_X + x, PAD_Y + y, 1, 1)))
+    return tuple(rgb(shot, (PAD_X + x, PAD_Y + y, 1, 1)))
 
 
 def star_pixels(shot):
     left, top, width, height = STAR
-    rgb = crop(shot, (PAD_X + left, PAD_Y + top, width, height))
-    return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 230 and 170 < rgb[i + 1] < 230 and rgb[i + 2] < 80)
+    data = rgb(shot, (PAD_X + left, PAD_Y + top, width, height))
+    return sum(1 for i in range(0, len(data), 3) if data[i] > 230 and 170 < data[i + 1] < 230 and data[i + 2] < 80)
 
 
-def coral(rgb):
-    r, g, b = rgb
+def coral(pixel):
+    r, g, b = pixel
     return r > 220 and 60 < g < 140 and b < 100
 
 
