@@ -13,7 +13,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-
 class CheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

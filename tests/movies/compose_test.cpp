@@ -17,7 +17,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-
 swf::Movie Compose(const QString& character) {
     const auto source = kiwaro::testing::SourceDir();
     const CharacterTable table(source / "content/movies/characters.tsv");

@@ -17,7 +17,6 @@ using namespace kiwaro;
 
 namespace {
 
-
 // The movie file of an id, from a grade's manifest ("CUSTOM <id> <file>").
 QString MovieFile(const char* manifest, int id) {
     QFile f(QString::fromUtf8(manifest));

@@ -14,7 +14,6 @@ using namespace kiwaro::movies;
 
 namespace {
 
-
 // The command that made the voices before the encoder ran in process.
 QByteArray LameCommand(const QByteArray& samples, int rate, const std::filesystem::path& folder) {
     const auto pcm = folder / "voice.pcm";

@@ -71,7 +71,6 @@ MOVIE = (LEFT + 20, TOP + 40, 350, 350)
 PINWHEEL = box(60, 5880, 2400, 2400)
 
 
-
 def visible(s, name):
     return bool(s.xdotool("search", "--onlyvisible", "--name", name))
 

@@ -31,7 +31,6 @@ HINT_FAINT = (140, 80)    # on the 横's way, away from the ink of the two 竖
 STAR = (140, 0, 60, 60)   # the pad's top-right corner
 
 
-
 def pad_pixel(shot, x, y):
     return tuple(rgb(shot, (PAD_X + x, PAD_Y + y, 1, 1)))
 
