@@ -225,11 +225,11 @@ int main(int argc, char** argv) {
         return outcome;
     };
     std::printf("seed %u; every character of the table: %zu, %ld strokes\n\n", seed, table.size(), strokes);
-    std::printf("%-34s %18s %18s %18s\n", "writing", "correct accepted", "out of order", "other character's");
-    std::printf("%-34s %18s %18s %18s\n", "", "at the first try", "refused", "refused");
+    std::printf("%-34s %18s %10s %18s %18s\n", "writing", "correct accepted", "of them", "out of order", "other character's");
+    std::printf("%-34s %18s %10s %18s %18s\n", "", "at the first try", "1st stroke", "refused", "refused");
     for (const Way& way : kWays) {
         std::mt19937 random(seed + static_cast<unsigned>(way.writing) * 7919u);
-        Tally accepted, wrongOrder, otherCharacter;
+        Tally accepted, firsts, wrongOrder, otherCharacter;
         for (const Medians* character : all) {
             const Medians& m = *character;
             const Place place = PickPlace(way.writing, random);
@@ -253,13 +253,16 @@ int main(int argc, char** argv) {
                     if (attempt == 0) first = written;
                 }
                 accepted.Count(first);
+                if (i == 0) firsts.Count(first);
+                if (i == 0) firsts.Count(first);
                 if (!written) {
                     for (std::size_t rest = i + 1; rest < m.size(); ++rest) accepted.Count(false);
                     break;
                 }
             }
         }
-        std::printf("%-34s %8.2f %% %7ld %8.2f %% %7ld %8.2f %% %7ld\n", way.name, accepted.Percent(), accepted.tried, wrongOrder.Percent(),
+        std::printf("%-34s %8.2f %% %7ld %8.2f %% %8.2f %% %7ld %8.2f %% %7ld\n", way.name, accepted.Percent(), accepted.tried, firsts.Percent(),
+                    wrongOrder.Percent(),
                     wrongOrder.tried, otherCharacter.Percent(), otherCharacter.tried);
     }
     std::sort(costs.begin(), costs.end());
