@@ -265,10 +265,26 @@ int main(int argc, char** argv) {
                     wrongOrder.Percent(),
                     wrongOrder.tried, otherCharacter.Percent(), otherCharacter.tried);
     }
+    std::printf("\nreading the table (%zu bytes): %.2f ms\n", bytes->size(), reads[reads.size() / 2]);
     std::sort(costs.begin(), costs.end());
     auto at = [&](double share) { return costs[std::min(costs.size() - 1, static_cast<std::size_t>(share * costs.size()))]; };
-    std::printf("\nreading the table (%zu bytes): %.2f ms\n", bytes->size(), reads[reads.size() / 2]);
     std::printf("cost per stroke over %zu strokes judged: median %.1f us, 99.9th percentile %.1f us, slowest %.1f us\n", costs.size(), at(0.5),
                 at(0.999), costs.back());
+    // The most a stroke can ask: the first of the character with the most strokes, compared with
+    // every other. Timed again and again, the fastest run leaves out what other programs on a busy
+    // machine took meanwhile, which the slowest figure above holds.
+    const Medians* most = *std::max_element(all.begin(), all.end(), [](const Medians* a, const Medians* b) { return a->size() < b->size(); });
+    std::mt19937 random(seed);
+    const Polyline first = Write(most->front(), Place{}, Writing::Neat, random);
+    std::vector<double> runs;
+    for (int run = 0; run < 200; ++run) {
+        StrokeQuiz quiz(*most);
+        const auto start = std::chrono::steady_clock::now();
+        quiz.Submit(first);
+        runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("the most a stroke asks (the first of a character of %zu strokes): fastest of 200 runs %.1f us, median %.1f us\n", most->size(),
+                runs.front(), runs[runs.size() / 2]);
     return 0;
 }
