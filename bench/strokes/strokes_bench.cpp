@@ -1,7 +1,8 @@
 // Prints how the stroke check judges a child's writing, synthesised from the medians the program
 // carries, over every character of the table: for each way of writing, the share of correct
-// strokes accepted at the first try, of strokes written out of order refused and of other
-// characters' strokes refused; then the check's cost per stroke.
+// strokes accepted at the first try (and of first strokes alone, which may stand anywhere), of
+// strokes written out of order refused and of other characters' strokes refused; then the check's
+// cost per stroke.
 //
 // A synthesised character: the child picks a place and a size for the whole character (the
 // writing below says which), then writes its strokes in order through the pad's StrokeQuiz. Each
