@@ -100,6 +100,24 @@ TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/skin/style.qss"))) << "the skin loaded before stays registered";
 }
 
+// Bundles of crafted_skins.py: each would hang the start or make the program read outside the
+// bundle; each is refused as damaged before a picture is decoded or the style sheet is applied.
+TEST_F(ShellTest, CraftedSkinsAreRefusedAsDamaged) {
+    struct Case { const char* bundle; const char* says; };
+    for (const Case& c : {Case{"png_bomb", "8192 × 8192"}, Case{"jpeg_huge", "10000 × 8000"},
+                          Case{"fifo", "/tmp/kiwaro-skin.fifo"}, Case{"dev_zero", "/dev/zero"},
+                          Case{"elsewhere", "/tmp/kiwaro-skin-elsewhere.png"}, Case{"rules_1mb", "样式表太大"}}) {
+        Skin skin;
+        try {
+            skin.Load(Bundle("crafted") / (std::string(c.bundle) + ".skn"));
+            ADD_FAILURE() << c.bundle << " loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("已损坏"))) << c.bundle << ": " << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.says))) << c.bundle << ": " << f.what();
+        }
+    }
+}
+
 TEST_F(ShellTest, ApplySkinWithoutTheFileFailsInsideTheTrap) {
     Window window(QStringLiteral("Kiwaro"), QImage());
     bool ownStepsRan = false;

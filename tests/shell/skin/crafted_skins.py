@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes skin bundles crafted as an attacker would, each packed by rcc as our own skin is:
+
+    crafted_skins.py RCC OUTPUT_FOLDER [FIFO_PATH ELSEWHERE_PATH]
+
+png_bomb.skn     a PNG declaring 8192 x 8192 pixels (64 MB of zero rows, 65 KB packed)
+jpeg_huge.skn    a baseline JPEG declaring 10000 x 8000 pixels (320 MB once on screen)
+fifo.skn         a style sheet naming FIFO_PATH (default /tmp/kiwaro-skin.fifo)
+dev_zero.skn     a style sheet naming /dev/zero
+elsewhere.skn    a style sheet naming a picture outside the bundle, ELSEWHERE_PATH
+rules_1mb.skn    1 MB of style rules
+rules_bound.skn  style rules just under the style sheet's bound, every picture our own
+Each names its picture from the buttons' border image, which every window paints at once.
+Only the standard library, so that the build and the benchmark can both run it.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+STYLE_BOUND = 256 * 1024
+
+
+def png(width, height):
+    """A grey PNG of zero rows, written row by row so that no 64 MB string is held."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    packer = zlib.compressobj(9)
+    row = bytes(width + 1)
+    idat = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def jpeg(width, height):
+    """A grey baseline JPEG whose every block is flat: one-bit Huffman codes for DC 0 and EOB."""
+    def segment(marker, data):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+    quant = segment(0xDB, b"\x00" + bytes([1] * 64))
+    frame = segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # one code of length 1, for symbol 0
+    tables = segment(0xC4, b"\x00" + one_code) + segment(0xC4, b"\x10" + one_code)
+    scan = segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    data = bytes((blocks * 2 + 7) // 8)  # "0" for DC, "0" for EOB, per block
+    return b"\xff\xd8" + quant + frame + tables + scan + data + b"\xff\xd9"
+
+
+def button_sheet(url):
+    return "QPushButton { border-image: url(%s); }\n" % url
+
+
+def rules(size, extra=""):
+    out, n = [extra], 0
+    total = len(extra)
+    while True:
+        rule = "QPushButton#b%d { color: #3b2d6b; border: 2px solid #3b2d6b; }\n" % n
+        if total + len(rule) > size:
+            return "".join(out)
+        out.append(rule)
+        total += len(rule)
+        n += 1
+
+
+def bundles(fifo, elsewhere):
+    return {
+        "png_bomb": (button_sheet(":/skin/images/bomb.png"), {"images/bomb.png": png(8192, 8192)}),
+        "jpeg_huge": (button_sheet(":/skin/images/huge.jpg"), {"images/huge.jpg": jpeg(10000, 8000)}),
+        "fifo": (button_sheet(fifo), {}),
+        "dev_zero": (button_sheet("/dev/zero"), {}),
+        "elsewhere": (button_sheet(elsewhere), {}),
+        "rules_1mb": (rules(1 << 20), {}),
+        "rules_bound": (rules(STYLE_BOUND - 1), {}),
+    }
+
+
+def pack(rcc, folder, name, sheet, files):
+    with tempfile.TemporaryDirectory() as work:
+        entries = dict(files)
+        entries["style.qss"] = sheet.encode()
+        for path, data in entries.items():
+            os.makedirs(os.path.dirname(os.path.join(work, path)) or work, exist_ok=True)
+            with open(os.path.join(work, path), "wb") as f:
+                f.write(data)
+        qrc = os.path.join(work, "skin.qrc")
+        with open(qrc, "w") as f:
+            f.write('<!DOCTYPE RCC><RCC version="1.0"><qresource prefix="/">%s</qresource></RCC>\n'
+                    % "".join("<file>%s</file>" % path for path in entries))
+        subprocess.run([rcc, "--binary", "--no-zstd", qrc, "-o", os.path.join(folder, name + ".skn")],
+                       cwd=work, check=True)
+
+
+def main(rcc, folder, fifo="/tmp/kiwaro-skin.fifo", elsewhere="/tmp/kiwaro-skin-elsewhere.png"):
+    os.makedirs(folder, exist_ok=True)
+    for name, (sheet, files) in bundles(fifo, elsewhere).items():
+        pack(rcc, folder, name, sheet, files)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 5):
+        sys.exit("usage: crafted_skins.py RCC OUTPUT_FOLDER [FIFO_PATH ELSEWHERE_PATH]")
+    main(*sys.argv[1:])
