@@ -4,12 +4,14 @@
     crafted_skins.py RCC OUTPUT_FOLDER [FIFO_PATH ELSEWHERE_PATH]
 
 png_bomb.skn     a PNG declaring 8192 x 8192 pixels (64 MB of zero rows, 65 KB packed)
+png_large.skn    a PNG of 5792 x 5792 pixels, the largest Qt's own allocation limit lets through
 jpeg_huge.skn    a baseline JPEG declaring 10000 x 8000 pixels (320 MB once on screen)
 fifo.skn         a style sheet naming FIFO_PATH (default /tmp/kiwaro-skin.fifo)
 dev_zero.skn     a style sheet naming /dev/zero
 elsewhere.skn    a style sheet naming a picture outside the bundle, ELSEWHERE_PATH
 rules_1mb.skn    1 MB of style rules
-rules_bound.skn  style rules just under the style sheet's bound, every picture our own
+rules_many.skn   4,000 short rules in 60 KB
+rules_bound.skn  style rules at the style sheet's bounds (64 KB, 1,000 rules and commas)
 Each names its picture from the buttons' border image, which every window paints at once.
 Only the standard library, so that the build and the benchmark can both run it.
 """
@@ -20,7 +22,8 @@ import sys
 import tempfile
 import zlib
 
-STYLE_BOUND = 256 * 1024
+STYLE_BYTES = 64 * 1024
+STYLE_RULES = 1000  # every "{" and "," counts
 
 
 def png(width, height):
@@ -52,27 +55,28 @@ def button_sheet(url):
     return "QPushButton { border-image: url(%s); }\n" % url
 
 
-def rules(size, extra=""):
-    out, n = [extra], 0
-    total = len(extra)
-    while True:
-        rule = "QPushButton#b%d { color: #3b2d6b; border: 2px solid #3b2d6b; }\n" % n
-        if total + len(rule) > size:
-            return "".join(out)
-        out.append(rule)
-        total += len(rule)
-        n += 1
+def rules(size, count=None, rule="QWidget#w%d { color: #3b2d6b; border: 2px solid #3b2d6b; }\n"):
+    out, total = [], 0
+    for n in range(count if count is not None else size):
+        text = rule % n
+        if total + len(text) > size:
+            break
+        out.append(text)
+        total += len(text)
+    return "".join(out)
 
 
 def bundles(fifo, elsewhere):
     return {
         "png_bomb": (button_sheet(":/skin/images/bomb.png"), {"images/bomb.png": png(8192, 8192)}),
+        "png_large": (button_sheet(":/skin/images/large.png"), {"images/large.png": png(5792, 5792)}),
         "jpeg_huge": (button_sheet(":/skin/images/huge.jpg"), {"images/huge.jpg": jpeg(10000, 8000)}),
         "fifo": (button_sheet(fifo), {}),
         "dev_zero": (button_sheet("/dev/zero"), {}),
         "elsewhere": (button_sheet(elsewhere), {}),
         "rules_1mb": (rules(1 << 20), {}),
-        "rules_bound": (rules(STYLE_BOUND - 1), {}),
+        "rules_many": (rules(60 * 1024, 4000, "#w%d{color:red}\n"), {}),
+        "rules_bound": (rules(STYLE_BYTES, STYLE_RULES), {}),
     }
 
 
