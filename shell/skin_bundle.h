@@ -24,6 +24,8 @@ inline constexpr qsizetype kMaxSkinStyleSheetParts = 1000;
 inline constexpr int kMaxSkinPictureSide = 2048;
 // All pictures together: 4 MB decoded, within Qt's pixmap cache, so none is decoded twice.
 inline constexpr qint64 kMaxSkinPicturePixels = 1 << 20;
+// A progressive JPEG of the usual kind has about ten scans.
+inline constexpr qsizetype kMaxSkinJpegScans = 100;
 
 // True when every node, name and data block lies inside `bundle`, every name is one plain path
 // step of at most kMaxSkinNameLength characters, the tree has no loops and at most
@@ -33,7 +35,8 @@ inline constexpr qint64 kMaxSkinPicturePixels = 1 << 20;
 bool CheckResourceBundle(const QByteArray& bundle, QString* why);
 
 // One picture of a skin, named `name`, read from `device`: a PNG, JPEG, GIF or BMP picture that is
-// what its name's ending says, at most kMaxSkinPictureSide a side. Reads the header only; adds its
+// what its name's ending says, at most kMaxSkinPictureSide a side and, a JPEG, of at most
+// kMaxSkinJpegScans scans. Reads the header only (and a JPEG's markers); adds its
 // pixels to `pixels`, which must stay within kMaxSkinPicturePixels.
 bool CheckSkinPicture(QIODevice& device, const QString& name, qint64* pixels, QString* why);
 

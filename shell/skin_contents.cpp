@@ -40,6 +40,24 @@ const QRegularExpression& UrlWhole() {
     return re;
 }
 
+// The scans of a JPEG: every scan is one more pass over the whole picture, so a small file of
+// many scans decodes for minutes. Markers stand outside the coded data, where 0xFF is followed
+// by 0x00 (a stuffed byte), 0xFF (fill) or a restart marker.
+qsizetype JpegScans(const QByteArray& b) {
+    qsizetype scans = 0;
+    for (qsizetype i = 2; i + 1 < b.size();) {
+        const auto marker = quint8(b[i + 1]);
+        if (quint8(b[i]) != 0xFF || marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9 || i + 3 >= b.size()) break;
+        if (marker == 0xDA) ++scans;
+        i += 2 + ((quint8(b[i + 2]) << 8) | quint8(b[i + 3]));
+    }
+    return scans;
+}
+
 }  // namespace
 
 bool CheckSkinPicture(QIODevice& device, const QString& name, qint64* pixels, QString* why) {
@@ -52,6 +70,11 @@ bool CheckSkinPicture(QIODevice& device, const QString& name, qint64* pixels, QS
     if (!size.isValid() || size.isEmpty()) return Fail(why, QStringLiteral("图片 %1 无法读取").arg(name));
     if (size.width() > kMaxSkinPictureSide || size.height() > kMaxSkinPictureSide) {
         return Fail(why, QStringLiteral("图片 %1 太大：%2 × %3 像素").arg(name).arg(size.width()).arg(size.height()));
+    }
+    if (format == "jpeg") {
+        device.seek(0);
+        const qsizetype scans = JpegScans(device.readAll());
+        if (scans > kMaxSkinJpegScans) return Fail(why, QStringLiteral("图片 %1 的扫描太多（%2 遍）").arg(name).arg(scans));
     }
     *pixels += qint64(size.width()) * size.height();
     if (*pixels > kMaxSkinPicturePixels) {

@@ -181,8 +181,17 @@ TEST(SkinPicture, DeclaredSizeIsCheckedAndTheNameMustSayWhatItIs) {
         image.save(&buffer, format);
         return bytes;
     };
+    // Qt's one-scan JPEG with more scans before its end: each is another pass over the picture.
+    auto scans = [&](int total) {
+        QByteArray bytes = encoded({16, 16}, "jpeg");
+        bytes.chop(2);
+        for (int i = 1; i < total; ++i) bytes += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
+        return bytes + "\xFF\xD9";
+    };
     struct Case { const char* name; QByteArray bytes; const char* says; };
     const Case cases[] = {
+        {"scans.jpg", scans(kMaxSkinJpegScans), nullptr},
+        {"scans.jpeg", scans(kMaxSkinJpegScans + 1), "扫描太多（101 遍）"},
         {"a.png", encoded({12, 12}, "png"), nullptr},
         {"a.JPG", encoded({12, 12}, "jpeg"), nullptr},
         {"a.bmp", encoded({12, 12}, "bmp"), nullptr},
