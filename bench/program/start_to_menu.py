@@ -125,7 +125,8 @@ def main(app, starts, floor):
 
 
 def crafted(app, starts, timeout):
-    """Time to the menu with each crafted skin beside our own; a start past the time-out counts as it."""
+    """Time to the menu with each crafted skin beside our own, in rounds that start each once, so
+    that all see the same load; a start past the time-out counts as it, and is not tried again."""
     fifo = "/tmp/kiwaro-skin.fifo"
     elsewhere = "/tmp/kiwaro-skin-elsewhere.png"
     if not os.path.exists(fifo):
@@ -138,23 +139,27 @@ def crafted(app, starts, timeout):
         skins = [("our own skin", None)] + [(name, os.path.join(folder, name + ".skn"))
                                              for name in crafted_skins.bundles(fifo, elsewhere)]
         settled = one_start(["mavelo"], app, None)[2]
-        ours = None
-        for name, skin in skins:
-            times, resident = [], []
-            for _ in range(starts):
+        times = {name: [] for name, _ in skins}
+        resident = {name: [] for name, _ in skins}
+        loads = []
+        for _ in range(starts):
+            for name, skin in skins:
+                if times[name] and max(times[name]) >= timeout * 1000:
+                    continue
                 ms, rss, _ = one_start(["mavelo"], app, settled, skin, timeout)
-                times.append(ms if ms is not None else timeout * 1000)
-                resident.append(rss)
-                if ms is None:
-                    break  # one start past the time-out is enough to know
-            median = statistics.median(times)
-            ours = median if skin is None else ours
-            print("%-16s menu median %8.1f ms   min %8.1f   max %8.1f   (%d starts)   %+8.1f ms beside ours   "
-                  "resident %6.1f MiB%s" % (name, median, min(times), max(times), len(times), median - ours,
-                                             max(resident) / 1024,
-                                             "   NO MENU within %d s" % timeout if max(times) >= timeout * 1000 else ""))
-            sys.stdout.flush()
-    print("load average now %.2f on %d cores" % (os.getloadavg()[0], os.cpu_count()))
+                times[name].append(ms if ms is not None else timeout * 1000)
+                resident[name].append(rss)
+                loads.append(os.getloadavg()[0])
+    ours = statistics.median(times["our own skin"])
+    for name, _ in skins:
+        t = times[name]
+        median = statistics.median(t)
+        print("%-16s menu median %8.1f ms   min %8.1f   max %8.1f   (%d starts)   %+8.1f ms beside ours   "
+              "resident %6.1f MiB%s" % (name, median, min(t), max(t), len(t), median - ours,
+                                         max(resident[name]) / 1024,
+                                         "   NO MENU within %d s" % timeout if max(t) >= timeout * 1000 else ""))
+    print("load average while measuring   %.2f to %.2f (median %.2f) on %d cores"
+          % (min(loads), max(loads), statistics.median(loads), os.cpu_count()))
     return 0
 
 

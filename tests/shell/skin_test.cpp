@@ -107,7 +107,8 @@ TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
 TEST_F(ShellTest, CraftedSkinsAreRefusedAsDamaged) {
     struct Case { const char* bundle; const char* says; };
     for (const Case& c : {Case{"png_bomb", "8192 × 8192"}, Case{"png_large", "5792 × 5792"},
-                          Case{"jpeg_huge", "10000 × 8000"}, Case{"fifo", "/tmp/kiwaro-skin.fifo"},
+                          Case{"jpeg_huge", "10000 × 8000"}, Case{"jpeg_large", "5792 × 5792"},
+                          Case{"fifo", "/tmp/kiwaro-skin.fifo"},
                           Case{"dev_zero", "/dev/zero"}, Case{"elsewhere", "/tmp/kiwaro-skin-elsewhere.png"},
                           Case{"rules_1mb", "样式表太大"}, Case{"rules_many", "规则太多"}}) {
         Skin skin;

@@ -6,6 +6,7 @@
 png_bomb.skn     a PNG declaring 8192 x 8192 pixels (64 MB of zero rows, 65 KB packed)
 png_large.skn    a PNG of 5792 x 5792 pixels, the largest Qt's own allocation limit lets through
 jpeg_huge.skn    a baseline JPEG declaring 10000 x 8000 pixels (320 MB once on screen)
+jpeg_large.skn   a JPEG of 5792 x 5792 pixels, the largest Qt's own allocation limit lets through
 fifo.skn         a style sheet naming FIFO_PATH (default /tmp/kiwaro-skin.fifo)
 dev_zero.skn     a style sheet naming /dev/zero
 elsewhere.skn    a style sheet naming a picture outside the bundle, ELSEWHERE_PATH
@@ -71,6 +72,7 @@ def bundles(fifo, elsewhere):
         "png_bomb": (button_sheet(":/skin/images/bomb.png"), {"images/bomb.png": png(8192, 8192)}),
         "png_large": (button_sheet(":/skin/images/large.png"), {"images/large.png": png(5792, 5792)}),
         "jpeg_huge": (button_sheet(":/skin/images/huge.jpg"), {"images/huge.jpg": jpeg(10000, 8000)}),
+        "jpeg_large": (button_sheet(":/skin/images/large.jpg"), {"images/large.jpg": jpeg(5792, 5792)}),
         "fifo": (button_sheet(fifo), {}),
         "dev_zero": (button_sheet("/dev/zero"), {}),
         "elsewhere": (button_sheet(elsewhere), {}),
