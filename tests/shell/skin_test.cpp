@@ -110,6 +110,7 @@ TEST_F(ShellTest, CraftedSkinsAreRefusedAsDamaged) {
                           Case{"jpeg_huge", "10000 × 8000"}, Case{"jpeg_large", "5792 × 5792"},
                           Case{"fifo", "/tmp/kiwaro-skin.fifo"},
                           Case{"dev_zero", "/dev/zero"}, Case{"elsewhere", "/tmp/kiwaro-skin-elsewhere.png"},
+                          Case{"long_name", "名字太长"}, Case{"many_entries", "条目太多"},
                           Case{"rules_1mb", "样式表太大"}, Case{"rules_many", "规则太多"}}) {
         Skin skin;
         try {

@@ -10,6 +10,8 @@ jpeg_large.skn   a JPEG of 5792 x 5792 pixels, the largest Qt's own allocation l
 fifo.skn         a style sheet naming FIFO_PATH (default /tmp/kiwaro-skin.fifo)
 dev_zero.skn     a style sheet naming /dev/zero
 elsewhere.skn    a style sheet naming a picture outside the bundle, ELSEWHERE_PATH
+long_name.skn    a picture whose name is 300 characters long
+many_entries.skn 1,100 pictures of one pixel
 rules_1mb.skn    1 MB of style rules
 rules_many.skn   4,000 short rules in 60 KB
 rules_bound.skn  style rules at the style sheet's bounds (64 KB, 1,000 rules and commas)
@@ -76,6 +78,8 @@ def bundles(fifo, elsewhere):
         "fifo": (button_sheet(fifo), {}),
         "dev_zero": (button_sheet("/dev/zero"), {}),
         "elsewhere": (button_sheet(elsewhere), {}),
+        "long_name": (button_sheet(":/skin/" + "n" * 296 + ".png"), {"n" * 296 + ".png": png(1, 1)}),
+        "many_entries": ("", {"images/p%d.png" % n: png(1, 1) for n in range(1100)}),
         "rules_1mb": (rules(1 << 20), {}),
         "rules_many": (rules(60 * 1024, 4000, "#w%d{color:red}\n"), {}),
         "rules_bound": (rules(STYLE_BYTES, STYLE_RULES), {}),
@@ -86,14 +90,15 @@ def pack(rcc, folder, name, sheet, files):
     with tempfile.TemporaryDirectory() as work:
         entries = dict(files)
         entries["style.qss"] = sheet.encode()
-        for path, data in entries.items():
-            os.makedirs(os.path.dirname(os.path.join(work, path)) or work, exist_ok=True)
-            with open(os.path.join(work, path), "wb") as f:
+        names = {}  # a name in the bundle, and the file on disk (whose name may be shorter)
+        for n, (path, data) in enumerate(entries.items()):
+            names[path] = "f%d" % n
+            with open(os.path.join(work, names[path]), "wb") as f:
                 f.write(data)
         qrc = os.path.join(work, "skin.qrc")
         with open(qrc, "w") as f:
             f.write('<!DOCTYPE RCC><RCC version="1.0"><qresource prefix="/">%s</qresource></RCC>\n'
-                    % "".join("<file>%s</file>" % path for path in entries))
+                    % "".join('<file alias="%s">%s</file>' % (path, disk) for path, disk in names.items()))
         subprocess.run([rcc, "--binary", "--no-zstd", qrc, "-o", os.path.join(folder, name + ".skn")],
                        cwd=work, check=True)
 
