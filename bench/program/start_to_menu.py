@@ -17,7 +17,8 @@ The floor program defaults to build/bench/program/bench_start_floor ($KIWARO_BUI
 With --skins, the program starts instead with each crafted skin bundle of
 tests/shell/skin/crafted_skins.py put in place of its skin file (the FIFO and the picture elsewhere
 that they name are made first), beside starts with its own skin; a start that shows no menu within
-the time-out (60 s unless given) counts as that long:
+the time-out (60 s unless given) counts as that long; our own bundle already in place
+($KIWARO_BUILD_DIR/content/art/skin.skn) is timed too:
 
     KIWARO_REGISTRY=/tmp/k/registry python3 bench/program/start_to_menu.py --skins /tmp/k/app [starts] [time-out]
 """
@@ -124,7 +125,7 @@ def main(app, starts, floor):
     return 0 if all(len(p) == starts for p in painted.values()) else 1
 
 
-def crafted(app, starts, timeout):
+def crafted(app, starts, timeout, own_skin):
     """Time to the menu with each crafted skin beside our own, in rounds that start each once, so
     that all see the same load; a start past the time-out counts as it, and is not tried again."""
     fifo = "/tmp/kiwaro-skin.fifo"
@@ -136,8 +137,10 @@ def crafted(app, starts, timeout):
     rcc = os.environ.get("KIWARO_RCC", "/usr/lib/qt6/libexec/rcc")
     with tempfile.TemporaryDirectory() as folder:
         crafted_skins.main(rcc, folder, fifo, elsewhere)
-        skins = [("our own skin", None)] + [(name, os.path.join(folder, name + ".skn"))
-                                             for name in crafted_skins.bundles(fifo, elsewhere)]
+        # Our own bundle already in place tells the cost of a skin file found at the start from
+        # that of a damaged one written again.
+        skins = [("our own skin", None)] + ([("ours, in place", own_skin)] if os.path.exists(own_skin) else []) + \
+            [(name, os.path.join(folder, name + ".skn")) for name in crafted_skins.bundles(fifo, elsewhere)]
         settled = one_start(["mavelo"], app, None)[2]
         times = {name: [] for name, _ in skins}
         resident = {name: [] for name, _ in skins}
@@ -164,12 +167,13 @@ def crafted(app, starts, timeout):
 
 
 if __name__ == "__main__":
+    build = os.environ.get("KIWARO_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
     if len(sys.argv) > 2 and sys.argv[1] == "--skins":
         sys.exit(crafted(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 5,
-                         int(sys.argv[4]) if len(sys.argv) > 4 else 60))
+                         int(sys.argv[4]) if len(sys.argv) > 4 else 60,
+                         os.path.join(build, "content", "art", "skin.skn")))
     if len(sys.argv) < 2:
         sys.exit("usage: start_to_menu.py APPLICATION_FOLDER [starts] [floor program]")
-    build = os.environ.get("KIWARO_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
     floor_program = sys.argv[3] if len(sys.argv) > 3 else os.path.join(build, "bench", "program", "bench_start_floor")
     if not os.access(floor_program, os.X_OK):
         sys.exit("no floor program at %s: build it with `ninja -C build benchmarks`" % floor_program)
