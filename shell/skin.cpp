@@ -13,7 +13,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("/skin");
 const QString kStyleSheet = QStringLiteral(":/skin/style.qss");
-constexpr qint64 kMaxStyleSheetBytes = 1 << 20;
 
 // The bundle Qt reads from; it must live while it is registered.
 std::unique_ptr<QByteArray>& Registered() {
@@ -51,19 +50,24 @@ void Skin::Load(const std::filesystem::path& file) {
         throw Failure(QStringLiteral("皮肤文件 %1 已损坏：资源包无法登记").arg(name));
     }
     current = std::move(bundle);
+    // Fails with the bundle just registered taken back and the skin before in its place again.
+    const auto refuse = [&](const QString& why) {
+        Unregister(current);
+        restore();
+        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：%2").arg(name, why));
+    };
     QFile sheet(kStyleSheet);
-    if (!sheet.open(QIODevice::ReadOnly) || sheet.size() > kMaxStyleSheetBytes) {
-        Unregister(current);
-        restore();
-        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：没有样式表 style.qss").arg(name));
+    if (!sheet.open(QIODevice::ReadOnly)) refuse(QStringLiteral("没有样式表 style.qss"));
+    if (sheet.size() > kMaxSkinStyleSheetBytes) refuse(QStringLiteral("样式表太大（%1 字节）").arg(sheet.size()));
+    const QByteArray text = sheet.read(kMaxSkinStyleSheetBytes);
+    if (text.isEmpty() && sheet.size() > 0) refuse(QStringLiteral("样式表无法读取"));
+    const QString styleSheet = QString::fromUtf8(text);
+    QStringList pictures;
+    if (!CheckSkinPictures(QStringLiteral(":") + kRoot, kStyleSheet, &pictures, &why) ||
+        !CheckSkinStyleSheet(styleSheet, pictures, &why)) {
+        refuse(why);
     }
-    const QByteArray text = sheet.read(kMaxStyleSheetBytes);
-    if (text.isEmpty() && sheet.size() > 0) {
-        Unregister(current);
-        restore();
-        throw Failure(QStringLiteral("皮肤文件 %1 已损坏：样式表无法读取").arg(name));
-    }
-    styleSheet_ = QString::fromUtf8(text);
+    styleSheet_ = styleSheet;
     loaded_ = true;
 }
 

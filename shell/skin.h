@@ -12,7 +12,8 @@ namespace kiwaro::shell {
 class Skin {
 public:
     // Registers the bundle in `file` in place of the one before. A missing, unreadable or
-    // damaged file, or one without a style sheet, is a Failure; the skin before stays then.
+    // damaged file, one without a style sheet, one past the bounds of skin_bundle.h or whose
+    // style sheet names anything but its own pictures, is a Failure; the skin before stays then.
     void Load(const std::filesystem::path& file);
     // Sets the loaded style sheet on `panel` only. Failure when no skin has been loaded.
     void Apply(QWidget& panel);

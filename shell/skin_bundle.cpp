@@ -43,7 +43,7 @@ qint64 ZstdContentSize(const Bytes& b, qint64 at, qint64 n) {
     quint64 value = 0;
     for (int i = fcsSize - 1; i >= 0; --i) value = (value << 8) | b.U8(fcsAt + i);
     if (fcsSize == 2) value += 256;
-    return value > quint64(kMaxSkinEntryBytes) ? kMaxSkinEntryBytes + 1 : qint64(value);
+    return value > quint64(kMaxSkinContentBytes) ? kMaxSkinContentBytes + 1 : qint64(value);
 }
 
 // A name of one path step: not empty, not "." or "..", without "/" or NUL, which would let a
@@ -76,6 +76,7 @@ bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
     std::vector<qint64> pending{0};
     std::vector<bool> seen(static_cast<std::size_t>(nodeCount), false);
     seen[0] = true;
+    qint64 entries = 0, content = 0;
     while (!pending.empty()) {
         const qint64 index = pending.back();
         pending.pop_back();
@@ -86,6 +87,7 @@ bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
                 return Fail(why, QStringLiteral("资源包中的名字超出文件"));
             }
             if (!PlainName(b, nameAt + 6, b.U16(nameAt))) return Fail(why, QStringLiteral("资源包中有无效的名字"));
+            if (b.U16(nameAt) > kMaxSkinNameLength) return Fail(why, QStringLiteral("资源包中的名字太长"));
         }
         const quint16 flags = b.U16(node + 4);
         if (flags & kDirectory) {
@@ -97,6 +99,7 @@ bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
             for (qint64 c = first; c < first + count; ++c) {
                 if (seen[std::size_t(c)]) return Fail(why, QStringLiteral("资源包目录已损坏"));
                 seen[std::size_t(c)] = true;
+                if (++entries > kMaxSkinEntries) return Fail(why, QStringLiteral("资源包中的条目太多"));
                 pending.push_back(c);
             }
             continue;
@@ -106,14 +109,19 @@ bool CheckResourceBundle(const QByteArray& bundle, QString* why) {
         if (!b.Has(blockAt, 4)) return Fail(why, QStringLiteral("资源包中的数据超出文件"));
         const qint64 length = b.U32(blockAt);
         if (!b.Has(blockAt + 4, length)) return Fail(why, QStringLiteral("资源包中的数据超出文件"));
+        qint64 size = length;
         if (flags & kCompressedZlib) {
-            if (length < 4 || b.U32(blockAt + 4) > quint64(kMaxSkinEntryBytes)) {
+            if (length < 4 || b.U32(blockAt + 4) > quint64(kMaxSkinContentBytes)) {
                 return Fail(why, QStringLiteral("资源包中的压缩数据已损坏"));
             }
+            size = b.U32(blockAt + 4);
         } else if (flags & kCompressedZstd) {
-            const qint64 content = ZstdContentSize(b, blockAt + 4, length);
-            if (content < 0 || content > kMaxSkinEntryBytes) return Fail(why, QStringLiteral("资源包中的压缩数据已损坏"));
+            size = ZstdContentSize(b, blockAt + 4, length);
+            if (size < 0 || size > kMaxSkinContentBytes) return Fail(why, QStringLiteral("资源包中的压缩数据已损坏"));
         }
+        // Every picture is opened, so decompressed, by the skin's check.
+        content += size;
+        if (content > kMaxSkinContentBytes) return Fail(why, QStringLiteral("资源包解压后太大"));
     }
     return true;
 }

@@ -13,6 +13,14 @@ program. Resident memory is read a second after the panel is painted.
     KIWARO_REGISTRY=/tmp/k/registry python3 bench/program/start_to_menu.py /tmp/k/app [starts] [floor]
 
 The floor program defaults to build/bench/program/bench_start_floor ($KIWARO_BUILD_DIR when set).
+
+With --skins, the program starts instead with each crafted skin bundle of
+tests/shell/skin/crafted_skins.py put in place of its skin file (the FIFO and the picture elsewhere
+that they name are made first), beside starts with its own skin; a start that shows no menu within
+the time-out (60 s unless given) counts as that long; our own bundle already in place
+($KIWARO_BUILD_DIR/content/art/skin.skn) is timed too:
+
+    KIWARO_REGISTRY=/tmp/k/registry python3 bench/program/start_to_menu.py --skins /tmp/k/app [starts] [time-out]
 """
 import os
 import shutil
@@ -24,6 +32,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from harness import Session  # noqa: E402
+
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "shell", "skin"))
+import crafted_skins  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -43,8 +54,9 @@ def resident_kib(pid):
     return 0
 
 
-def one_start(argv, app_template, settled):
-    """Starts once; (ms to the settled picture or None, resident KiB, the picture after 3 s)."""
+def one_start(argv, app_template, settled, skin=None, timeout=30):
+    """Starts once; (ms to the settled picture or None, resident KiB, the picture after 3 s).
+    `skin` is a bundle put in place of the skin file, which is otherwise written by the start."""
     with tempfile.TemporaryDirectory() as folder:
         cwd = folder
         if app_template:
@@ -52,14 +64,16 @@ def one_start(argv, app_template, settled):
             shutil.copytree(app_template, cwd, symlinks=True)
             if os.path.exists(os.path.join(cwd, "skin.skn")):
                 os.remove(os.path.join(cwd, "skin.skn"))
+            if skin:
+                shutil.copyfile(skin, os.path.join(cwd, "skin.skn"))
             argv = [os.path.join(cwd, argv[0])]
-        with Session(WIDTH, HEIGHT, timeout=30) as s:
+        with Session(WIDTH, HEIGHT, timeout=timeout) as s:
             read, release = s.region_reader(CROP)
             try:
                 painted = None
                 started = time.monotonic()
                 s.start(argv, cwd)
-                deadline = started + 30
+                deadline = started + timeout
                 if settled is not None:
                     while time.monotonic() < deadline:
                         if read() == settled:
@@ -111,10 +125,55 @@ def main(app, starts, floor):
     return 0 if all(len(p) == starts for p in painted.values()) else 1
 
 
+def crafted(app, starts, timeout, own_skin):
+    """Time to the menu with each crafted skin beside our own, in rounds that start each once, so
+    that all see the same load; a start past the time-out counts as it, and is not tried again."""
+    fifo = "/tmp/kiwaro-skin.fifo"
+    elsewhere = "/tmp/kiwaro-skin-elsewhere.png"
+    if not os.path.exists(fifo):
+        os.mkfifo(fifo)
+    with open(elsewhere, "wb") as f:
+        f.write(crafted_skins.png(64, 64))
+    rcc = os.environ.get("KIWARO_RCC", "/usr/lib/qt6/libexec/rcc")
+    with tempfile.TemporaryDirectory() as folder:
+        crafted_skins.main(rcc, folder, fifo, elsewhere)
+        # Our own bundle already in place tells the cost of a skin file found at the start from
+        # that of a damaged one written again.
+        skins = [("our own skin", None)] + ([("ours, in place", own_skin)] if os.path.exists(own_skin) else []) + \
+            [(name, os.path.join(folder, name + ".skn")) for name in crafted_skins.bundles(fifo, elsewhere)]
+        settled = one_start(["mavelo"], app, None)[2]
+        times = {name: [] for name, _ in skins}
+        resident = {name: [] for name, _ in skins}
+        loads = []
+        for _ in range(starts):
+            for name, skin in skins:
+                if times[name] and max(times[name]) >= timeout * 1000:
+                    continue
+                ms, rss, _ = one_start(["mavelo"], app, settled, skin, timeout)
+                times[name].append(ms if ms is not None else timeout * 1000)
+                resident[name].append(rss)
+                loads.append(os.getloadavg()[0])
+    ours = statistics.median(times["our own skin"])
+    for name, _ in skins:
+        t = times[name]
+        median = statistics.median(t)
+        print("%-16s menu median %8.1f ms   min %8.1f   max %8.1f   (%d starts)   %+8.1f ms beside ours   "
+              "resident %6.1f MiB%s" % (name, median, min(t), max(t), len(t), median - ours,
+                                         max(resident[name]) / 1024,
+                                         "   NO MENU within %d s" % timeout if max(t) >= timeout * 1000 else ""))
+    print("load average while measuring   %.2f to %.2f (median %.2f) on %d cores"
+          % (min(loads), max(loads), statistics.median(loads), os.cpu_count()))
+    return 0
+
+
 if __name__ == "__main__":
+    build = os.environ.get("KIWARO_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
+    if len(sys.argv) > 2 and sys.argv[1] == "--skins":
+        sys.exit(crafted(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 5,
+                         int(sys.argv[4]) if len(sys.argv) > 4 else 60,
+                         os.path.join(build, "content", "art", "skin.skn")))
     if len(sys.argv) < 2:
         sys.exit("usage: start_to_menu.py APPLICATION_FOLDER [starts] [floor program]")
-    build = os.environ.get("KIWARO_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
     floor_program = sys.argv[3] if len(sys.argv) > 3 else os.path.join(build, "bench", "program", "bench_start_floor")
     if not os.access(floor_program, os.X_OK):
         sys.exit("no floor program at %s: build it with `ninja -C build benchmarks`" % floor_program)

@@ -395,7 +395,11 @@ TEST_F(ListEditorTest, FailedSaveKeepsTheOldFileAndShowsTheErrorBox) {
 
 TEST_F(ListEditorTest, MissingOrDamagedSkinIsWrittenAgainWithoutABox) {
     const std::string skin = ReadBytes(app() / "skin.skn");
-    for (const std::string& damaged : {std::string("missing"), std::string(), std::string(4096, '\0')}) {
+    // Crafted bundles are damage too: a picture bomb, a name outside the bundle, too many rules.
+    const fs::path crafted = KIWARO_CRAFTED_SKINS;
+    for (const std::string& damaged : {std::string("missing"), std::string(), std::string(4096, '\0'),
+                                       ReadBytes(crafted / "png_large.skn"), ReadBytes(crafted / "fifo.skn"),
+                                       ReadBytes(crafted / "rules_many.skn")}) {
         SCOPED_TRACE(damaged == "missing" ? "missing" : "damaged, " + std::to_string(damaged.size()) + " bytes");
         if (damaged == "missing") fs::remove(app() / "skin.skn");
         else WriteBytes(app() / "skin.skn", damaged);

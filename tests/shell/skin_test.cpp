@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "platform/failure/failure.h"
@@ -100,6 +102,30 @@ TEST_F(ShellTest, DamagedOrMissingSkinFailsClearlyAndKeepsTheSkinBefore) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/skin/style.qss"))) << "the skin loaded before stays registered";
 }
 
+// Bundles of crafted_skins.py: each would hang the start or make the program read outside the
+// bundle; each is refused as damaged before a picture is decoded or the style sheet is applied.
+TEST_F(ShellTest, CraftedSkinsAreRefusedAsDamaged) {
+    struct Case { const char* bundle; const char* says; };
+    for (const Case& c : {Case{"png_bomb", "8192 × 8192"}, Case{"png_large", "5792 × 5792"},
+                          Case{"jpeg_huge", "10000 × 8000"}, Case{"jpeg_large", "5792 × 5792"},
+                          Case{"fifo", "/tmp/kiwaro-skin.fifo"},
+                          Case{"dev_zero", "/dev/zero"}, Case{"elsewhere", "/tmp/kiwaro-skin-elsewhere.png"},
+                          Case{"long_name", "名字太长"}, Case{"many_entries", "条目太多"},
+                          Case{"rules_1mb", "样式表太大"}, Case{"rules_many", "规则太多"}}) {
+        Skin skin;
+        try {
+            skin.Load(Bundle("crafted") / (std::string(c.bundle) + ".skn"));
+            ADD_FAILURE() << c.bundle << " loaded";
+        } catch (const Failure& f) {
+            EXPECT_TRUE(f.description().contains(QStringLiteral("已损坏"))) << c.bundle << ": " << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.says))) << c.bundle << ": " << f.what();
+        }
+    }
+    Skin atTheBounds;
+    atTheBounds.Load(Bundle("crafted") / "rules_bound.skn");
+    EXPECT_EQ(atTheBounds.StyleSheet().count(u'{') + atTheBounds.StyleSheet().count(u','), kMaxSkinStyleSheetParts);
+}
+
 TEST_F(ShellTest, ApplySkinWithoutTheFileFailsInsideTheTrap) {
     Window window(QStringLiteral("Kiwaro"), QImage());
     bool ownStepsRan = false;
@@ -111,6 +137,85 @@ TEST_F(ShellTest, ApplySkinWithoutTheFileFailsInsideTheTrap) {
     EXPECT_FALSE(ownStepsRan);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("skin.skn")));
+}
+
+TEST(SkinStyleSheet, NamesOnlyPicturesInsideTheBundle) {
+    const QStringList pictures{QStringLiteral(":/skin/images/a.png")};
+    struct Case { const char* sheet; const char* says; };  // says nullptr: accepted
+    const Case cases[] = {
+        {"", nullptr},
+        {"QPushButton { color: red; }", nullptr},
+        {"QPushButton { border-image: url(:/skin/images/a.png); }", nullptr},
+        {"QComboBox::down-arrow { image: url( \":/skin/images/a.png\" ); } QLabel { background: URL(':/skin/images/a.png') }", nullptr},
+        {"QPushButton { border-image: url(/dev/zero); }", "包外的文件：/dev/zero"},
+        {"QPushButton { image: Url (/tmp/a.fifo); }", "/tmp/a.fifo"},
+        {"QPushButton { background: url(\"file:///dev/zero\"); }", "file:///dev/zero"},
+        {"QPushButton { border-image: url(images/a.png); }", "包外"},  // read from the working folder
+        {"QPushButton { border-image: url(../images/a.png); }", "包外"},
+        {"QPushButton { border-image: url(qrc:/skin/images/a.png); }", "包外"},
+        {"QPushButton { border-image: url(:/skin/images/../images/a.png); }", "包外"},
+        {"QPushButton { border-image: url(:/skin/images/b.png); }", "包外"},  // not in the bundle
+        {"QPushButton { border-image: url(:/skin/style.qss); }", "包外"},   // the sheet is no picture
+        {"/* url(/dev/zero) */ QPushButton { color: red; }", "包外"},      // comments are not spared
+        {"QPushButton { border-image: url(/dev/zero }", "无法识别"},
+        {"QPushButton { border-image: url(\":/skin/images/a.png'); }", "无法识别"},
+        {"QPushButton { border-image: u\\72l(/dev/zero); }", "转义"},
+        {"QLabel { qproperty-text: \"<img src='/dev/zero'>\"; }", "qproperty"},
+        {"@import \"other.qss\"; QPushButton { color: red; }", "@import"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        const bool ok = CheckSkinStyleSheet(QString::fromUtf8(c.sheet), pictures, &why);
+        EXPECT_EQ(ok, c.says == nullptr) << c.sheet;
+        if (c.says) {
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.says))) << c.sheet << ": " << why.toStdString();
+        }
+    }
+}
+
+TEST(SkinPicture, DeclaredSizeIsCheckedAndTheNameMustSayWhatItIs) {
+    auto encoded = [](QSize size, const char* format) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    // Qt's one-scan JPEG with more scans before its end: each is another pass over the picture.
+    auto scans = [&](int total) {
+        QByteArray bytes = encoded({16, 16}, "jpeg");
+        bytes.chop(2);
+        for (int i = 1; i < total; ++i) bytes += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
+        return bytes + "\xFF\xD9";
+    };
+    struct Case { const char* name; QByteArray bytes; const char* says; };
+    const Case cases[] = {
+        {"scans.jpg", scans(kMaxSkinJpegScans), nullptr},
+        {"scans.jpeg", scans(kMaxSkinJpegScans + 1), "扫描太多（101 遍）"},
+        {"a.png", encoded({12, 12}, "png"), nullptr},
+        {"a.JPG", encoded({12, 12}, "jpeg"), nullptr},
+        {"a.bmp", encoded({12, 12}, "bmp"), nullptr},
+        {"wide.png", encoded({kMaxSkinPictureSide, 1}, "png"), nullptr},
+        {"wider.png", encoded({kMaxSkinPictureSide + 1, 1}, "png"), "太大：2049 × 1"},
+        {"tall.bmp", encoded({1, kMaxSkinPictureSide + 1}, "bmp"), "太大：1 × 2049"},
+        {"a.jpg", encoded({12, 12}, "png"), "与名字不符"},
+        {"a.png", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), "与名字不符"},
+        {"a.svg", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), "不是 PNG"},
+        {"a.png", encoded({12, 12}, "png").left(20), "无法读取"},
+        {"README", QByteArray("skin"), "不是 PNG"},
+    };
+    for (const Case& c : cases) {
+        QBuffer device(const_cast<QByteArray*>(&c.bytes));
+        device.open(QIODevice::ReadOnly);
+        qint64 pixels = 0;
+        QString why;
+        EXPECT_EQ(CheckSkinPicture(device, QString::fromUtf8(c.name), &pixels, &why), c.says == nullptr) << c.name;
+        if (c.says) {
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.says))) << c.name << ": " << why.toStdString();
+        }
+    }
 }
 
 TEST(SkinBundle, ZstdFrameMustDeclareABoundedSize) {
