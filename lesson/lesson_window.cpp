@@ -222,6 +222,9 @@ void LessonWindow::Load() {
 
 void LessonWindow::Unload() {
     EndAttempt(record::Ending::WindowClosed);
+    // The last attempt reaches the disk before the window goes, also when the program ends
+    // with it: closing the record waits for that one write.
+    record_.reset();
     music_.CloseMusic();
     // The grade's pack stayed loaded from one selection to the next; with the window it may go.
     pack_.Release();

@@ -12,6 +12,7 @@
 #include "record/record.h"
 #include "sound/voice.h"
 #include "tests/lesson/lesson_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_app_folder.h"
 
 namespace kiwaro::testing {
@@ -377,6 +378,27 @@ TEST_F(RecordPadTest, WithTheCheckingOffNothingIsRecorded) {
     DropUnloadedWindows();
     EXPECT_TRUE(Attempts(QStringLiteral("十")).empty());
     EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+TEST_F(RecordPadTest, AFailedWriteIsToldOnceAWindowAndThePadGoesOn) {
+    OpenShi();
+    {
+        // The journal may not grow: every write fails, as on a full disk.
+        const fs::path journal = RecordFile().string() + "-wal";
+        FileSizeLimit full(fs::exists(journal) ? fs::file_size(journal) : 0);
+        for (int i = 0; i < 3; ++i) {
+            Write(kHeng);
+            Write(kShu);
+            ASSERT_TRUE(w_->strokeQuiz().Done());
+            QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+            w_->learningRecord()->Flush();
+            WaitFor([&] { return ErrorBoxes() > 0; }, 2000);
+        }
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ErrorBoxes(), 1);
+    EXPECT_TRUE(dialogs().shown().back().text.contains(QStringLiteral("磁盘已满")));
+    EXPECT_EQ(w_->stars().Stars(), 2) << "the window still counts what was written";
 }
 
 TEST_F(RecordPadTest, AFolderInTheRecordsPlaceIsToldInTheErrorBox) {

@@ -4,7 +4,8 @@ list starts with 十. The child writes 十 with the real pointer, first with two
 cleanly, and 一 cleanly: the stars beside the pad (found by their accessible name) say 学习中. The
 parent opens the settings window, finds "学习记录" by its accessible name and clicks it; the
 window "Kiwaro→学习记录" shows 十 and 一 in the colour of 学习中; "保存PDF" saves the report through
-the real file dialog, and pdftotext finds the child's characters in it. "返 回" leads back to the
+the real file dialog, and pdftotext finds the child's characters in it; "打印" opens the print
+dialog, which is cancelled. "返 回" leads back to the
 settings window, and the record file is sound after the program ends.
 
 Arguments: the build folder, the folder that receives the screenshots."""
@@ -238,6 +239,16 @@ def run(s, bus, app, env, shots, report):
     learning_line = next(line for line in text.splitlines() if line.startswith("学习中："))
     assert "十" in learning_line and "一" in learning_line, learning_line
     shot("record_saved")
+
+    # "打印" opens the system's print dialog; cancelled, it prints nothing.
+    click_named("打印", settle=0)
+    dialog = s.wait_for_window("打印|Print", timeout=20)
+    time.sleep(1.0)
+    shot("print_dialog")
+    s.xdotool("windowactivate", "--sync", dialog)
+    s.key("Escape")
+    s.wait_until(lambda: dialog not in s.xdotool("search", "--onlyvisible", "--name", "打印|Print").split(), timeout=10,
+                 what="the print dialog closing")
 
     click_named("返 回", settle=0)
     s.wait_for_window(SETTINGS, timeout=20)
