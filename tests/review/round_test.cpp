@@ -7,8 +7,7 @@ namespace kiwaro::review {
 namespace {
 
 constexpr LocalMs kSecond = 1000;
-constexpr LocalMs kMinute = 60 * kSecond;
-constexpr LocalMs kDay = kDayMs;
+constexpr LocalMs kOneMinute = 60 * kSecond;
 constexpr LocalMs kNow = 1'788'249'600'000 + 20 * 3600 * kSecond;  // an evening in September 2026
 
 Try Lesson(LocalMs ended, int misses = 0, bool finished = true) {
@@ -32,14 +31,14 @@ std::u32string Taken(const std::vector<Pick>& round) {
 TEST(Round, TakesDueCharactersEarliestFirstThenLessonCharactersInListOrder) {
     const std::unordered_map<char32_t, std::vector<Try>> attempts{
         // Finished in a lesson with misses, never from memory: taken, in list order.
-        {U'大', {Lesson(kNow - kDay, 2)}},
-        {U'一', {Lesson(kNow - 3 * kDay)}},
+        {U'大', {Lesson(kNow - kDayMs, 2)}},
+        {U'一', {Lesson(kNow - 3 * kDayMs)}},
         // Failed from memory long ago and again yesterday: due in minutes, so due now.
-        {U'三', {Lesson(kNow - 5 * kDay), Memory(kNow - kDay, 0, false)}},
+        {U'三', {Lesson(kNow - 5 * kDayMs), Memory(kNow - kDayMs, 0, false)}},
         // Failed from memory two days ago: due earlier than 三.
-        {U'米', {Memory(kNow - 2 * kDay, 0, false)}},
+        {U'米', {Memory(kNow - 2 * kDayMs, 0, false)}},
         // Only cleared in a lesson: never written, not taken.
-        {U'二', {Lesson(kNow - kDay, 0, false)}},
+        {U'二', {Lesson(kNow - kDayMs, 0, false)}},
     };
     const std::vector<Pick> round = ChooseRound(kLists, attempts, kNow);
     EXPECT_EQ(Taken(round), U"米三一大");
@@ -53,8 +52,8 @@ TEST(Round, TakesDueCharactersEarliestFirstThenLessonCharactersInListOrder) {
 
 TEST(Round, LeavesOutWhatIsNotDueAndWhatTheListsNoLongerHold) {
     const std::unordered_map<char32_t, std::vector<Try>> attempts{
-        {U'一', {Lesson(kNow - kDay), Memory(kNow - 2 * kMinute)}},  // just written well: due in days
-        {U'木', {Lesson(kNow - kDay)}},                                // the parent removed it from the lists
+        {U'一', {Lesson(kNow - kDayMs), Memory(kNow - 2 * kOneMinute)}},  // just written well: due in days
+        {U'木', {Lesson(kNow - kDayMs)}},                                // the parent removed it from the lists
     };
     EXPECT_TRUE(ChooseRound(kLists, attempts, kNow).empty());
     EXPECT_TRUE(ChooseRound(kLists, {}, kNow).empty());
@@ -67,7 +66,7 @@ TEST(Round, TakesAtMostTenDueOnesFirst) {
         const char32_t c = U'\x4e00' + i;
         lists.push_back({c, 1, std::to_string(101 + i)});
         // The last four failed from memory; the rest were only written in lessons.
-        attempts[c] = {i >= 10 ? Memory(kNow - kDay) : Lesson(kNow - kDay)};
+        attempts[c] = {i >= 10 ? Memory(kNow - kDayMs) : Lesson(kNow - kDayMs)};
         if (i >= 10) attempts[c].back().finished = false;
     }
     const std::vector<Pick> round = ChooseRound(lists, attempts, kNow);
@@ -95,19 +94,19 @@ TEST(Rating, FromMemory) {
 }
 
 TEST(CardOf, OnlyTheFirstCleanLessonBeforeMemoryIsALearningStep) {
-    const LocalMs t = kNow - 10 * kDay;
+    const LocalMs t = kNow - 10 * kDayMs;
     const Card stepped = Schedule(Card{}, t, Rating::Good);
-    const Card expected = Schedule(stepped, t + kDay, Rating::Good);
+    const Card expected = Schedule(stepped, t + kDayMs, Rating::Good);
     // Lessons with misses before it, and clean ones after it or after the dictation, change nothing.
-    const std::vector<Try> history{Lesson(t - kDay, 2), Lesson(t), Lesson(t + kMinute), Memory(t + kDay),
-                                   Lesson(t + 2 * kDay)};
+    const std::vector<Try> history{Lesson(t - kDayMs, 2), Lesson(t), Lesson(t + kOneMinute), Memory(t + kDayMs),
+                                   Lesson(t + 2 * kDayMs)};
     const Card card = CardOf(history);
     EXPECT_EQ(card.reps, 2);
     EXPECT_EQ(card.due, expected.due);
     EXPECT_EQ(card.stability, expected.stability);
 
     // Without a clean lesson the first dictation starts a new card.
-    const Card fresh = CardOf(std::vector<Try>{Lesson(t, 1), Memory(t + kDay)});
+    const Card fresh = CardOf(std::vector<Try>{Lesson(t, 1), Memory(t + kDayMs)});
     EXPECT_EQ(fresh.reps, 1);
     EXPECT_EQ(fresh.stage, Stage::Learning);
 }
