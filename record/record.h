@@ -119,6 +119,8 @@ public:
     QStringList WrittenSince(Day since);
     // Every attempt of one character, oldest first.
     std::vector<Attempt> AttemptsOf(const QString& character);
+    // Every attempt, oldest first (a dictation round reads them all at once).
+    std::vector<Attempt> Attempts();
     int AttemptCount();
 
 private:

@@ -149,12 +149,8 @@ void DictationWindow::Load() {
                 lists.push_back({character.toUcs4().value(0), grade.number, id.toStdString()});
             });
         }
-        // Only characters ever written have attempts to read.
         std::unordered_map<char32_t, std::vector<review::Try>> attempts;
-        for (const auto& [character, standing] : record_->Standings()) {
-            std::vector<review::Try>& tries = attempts[character.toUcs4().value(0)];
-            for (const record::Attempt& a : record_->AttemptsOf(character)) tries.push_back(TryOf(a));
-        }
+        for (const record::Attempt& a : record_->Attempts()) attempts[a.character.toUcs4().value(0)].push_back(TryOf(a));
         round_ = review::ChooseRound(lists, attempts, Local(NowUtcMs()));
     });
     if (round_.empty()) {
