@@ -10,6 +10,7 @@
 
 #include "catalogue/grades.h"
 #include "catalogue/lists.h"
+#include "catalogue/readings.h"
 #include "child/child.h"
 #include "child/error_box.h"
 #include "content/art/art.h"
@@ -116,6 +117,8 @@ DictationWindow::DictationWindow()
 
     againButton_ = MakeButton(pic, "againButton", QStringLiteral("再听一遍"), {9960, 960, 1500, 450});
     againButton_->onClick = [this] { SayAgain(); };
+    readingButton_ = MakeButton(pic, "readingButton", QStringLiteral("看拼音"), {9960, 1680, 1500, 450});
+    readingButton_->onClick = [this] { ShowReading(); };
     giveUpButton_ = MakeButton(pic, "giveUpButton", QStringLiteral("不会写"), {9960, 2400, 1500, 450});
     giveUpButton_->onClick = [this] { GiveUp(); };
     nextButton_ = MakeButton(pic, "nextButton", QStringLiteral("下一个"), {9960, 3120, 1500, 450});
@@ -128,7 +131,7 @@ DictationWindow::DictationWindow()
     resultLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resultLabel_->hide();
 
-    SetFocusOrder({&pic, againButton_, giveUpButton_, nextButton_, returnButton_});
+    SetFocusOrder({&pic, againButton_, readingButton_, giveUpButton_, nextButton_, returnButton_});
 }
 
 DictationWindow::~DictationWindow() = default;
@@ -225,6 +228,18 @@ void DictationWindow::SayAgain() {
     if (!showingResult_) voice_.Play();
 }
 
+void DictationWindow::ShowReading() {
+    if (showingResult_ || current_ < 0) return;
+    shell::Trap([this] {
+        const char32_t c = round_[current_].entry.character;
+        const CharacterReading* reading = FindReading(c);
+        if (!reading) throw Failure(QStringLiteral("没有“%1”的拼音").arg(CharacterText(c)));
+        readingLabel_->SetCaption(reading->reading);
+        readingLabel_->show();
+        readingShown_ = true;
+    });
+}
+
 void DictationWindow::GiveUp() {
     if (done_ || showingResult_ || current_ < 0) return;
     EndAttempt(record::Ending::Answered);
@@ -270,7 +285,7 @@ void DictationWindow::ShowResult() {
     voice_.Stop();
     movie_->SetMovie(Shown(child::ApplicationFolder()));
     for (QWidget* w : std::initializer_list<QWidget*>{movie_, pad_, readingLabel_, feedbackLabel_, againButton_,
-                                                      giveUpButton_, nextButton_}) {
+                                                      readingButton_, giveUpButton_, nextButton_}) {
         w->hide();
     }
     int stars = 0;

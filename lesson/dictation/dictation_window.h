@@ -31,6 +31,8 @@ public:
     void Unload() override;
 
     void SayAgain();
+    // Shows the character's reading, counted as a hint.
+    void ShowReading();
     void GiveUp();
     void NextCharacter();
     void Return();
@@ -77,6 +79,7 @@ private:
     flashplayer::FlashPlayer* movie_;
     shell::PictureBox* pad_;
     shell::Button* againButton_;
+    shell::Button* readingButton_;
     shell::Button* giveUpButton_;
     shell::Button* nextButton_;
     shell::Button* returnButton_;

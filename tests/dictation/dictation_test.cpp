@@ -172,6 +172,20 @@ TEST_F(DictationTest, SayAgainSpeaksOnceMoreAfterTheVoiceHasEnded) {
     EXPECT_TRUE(Heard());
 }
 
+TEST_F(DictationTest, TheReadingIsAHintThatStillLeavesTheStar) {
+    WrittenInALesson(QStringLiteral("十"), QStringLiteral("104"), 0);
+    OpenDictation();
+    EXPECT_FALSE(w_->readingLabel().isVisible());
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("readingButton")), Qt::LeftButton);
+    EXPECT_EQ(w_->readingLabel().Caption(), QStringLiteral("shí"));
+    Write(kHeng);
+    Write(kShu);
+    EXPECT_TRUE(w_->Results().back().star) << "written without a miss";
+    w_->Return();
+    DropUnloadedWindows();
+    EXPECT_EQ(Kept(QStringLiteral("十")).back().hints, 1);
+}
+
 TEST_F(DictationTest, ClosingTheWindowMidCharacterKeepsTheAttemptAsUnfinished) {
     WrittenInALesson(QStringLiteral("十"), QStringLiteral("104"), 0);
     OpenDictation();
