@@ -26,7 +26,7 @@
 #include "lesson/dictation/dictation.h"
 #include "lesson/dictation/dictation_window.h"
 #include "lesson/dictation/movie_voice.h"
-#include "lesson/review/round.h"
+#include "lesson/review/record_reviews.h"
 #include "lesson/stroke_marks.h"
 #include "lesson/strokes/median_table.h"
 #include "platform/audio/mixer.h"
@@ -225,12 +225,7 @@ void RoundChoice(const fs::path& app) {
             ReadLessonList(grade, [&](const QString& c, const QString& id) { lists.push_back({c.toUcs4().value(0), grade.number, id.toStdString()}); });
         }
         const qint64 listed = timer.nsecsElapsed();
-        std::unordered_map<char32_t, std::vector<review::Try>> tries;
-        for (const record::Attempt& a : all) {
-            tries[a.character.toUcs4().value(0)].push_back({a.started, a.ended, a.place == record::Place::Dictation,
-                                                             a.ending == record::Ending::Finished, a.strokes, a.misses.empty() ? 0 : a.misses[0], a.hints});
-        }
-        const auto round = review::ChooseRound(lists, tries, QDateTime::currentMSecsSinceEpoch());
+        const auto round = review::ChooseRound(lists, review::TriesByCharacter(all), review::LocalNow());
         std::printf("round:  record opened in %.0f ms, its %zu attempts read in %.0f ms, the lists in %.0f ms, "
                     "%zu characters chosen in %.0f ms\n",
                     opened / 1e6, all.size(), (read - opened) / 1e6, (listed - read) / 1e6, round.size(),

@@ -15,6 +15,7 @@
 #include "child/error_box.h"
 #include "content/art/art.h"
 #include "lesson/dictation/dictation.h"
+#include "lesson/review/record_reviews.h"
 #include "lesson/stroke_marks.h"
 #include "platform/com/automation.h"
 #include "platform/dialogs/dialogs.h"
@@ -63,23 +64,6 @@ shell::Button* MakeButton(QWidget& panel, const char* name, const QString& capti
 }
 
 std::int64_t NowUtcMs() { return QDateTime::currentMSecsSinceEpoch(); }
-
-// The family's wall clock, on which the scheduler counts days.
-review::LocalMs Local(std::int64_t utcMs) {
-    return utcMs + std::int64_t{QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()} * 1000;
-}
-
-review::Try TryOf(const record::Attempt& a) {
-    review::Try t;
-    t.started = Local(a.started);
-    t.ended = Local(a.ended);
-    t.fromMemory = a.place == record::Place::Dictation;
-    t.finished = a.ending == record::Ending::Finished;
-    t.strokes = a.strokes;
-    for (int m : a.misses) t.misses += m;
-    t.hints = a.hints;
-    return t;
-}
 
 QString CharacterText(char32_t c) { return QString::fromUcs4(&c, 1); }
 
@@ -152,9 +136,7 @@ void DictationWindow::Load() {
                 lists.push_back({character.toUcs4().value(0), grade.number, id.toStdString()});
             });
         }
-        std::unordered_map<char32_t, std::vector<review::Try>> attempts;
-        for (const record::Attempt& a : record_->Attempts()) attempts[a.character.toUcs4().value(0)].push_back(TryOf(a));
-        round_ = review::ChooseRound(lists, attempts, Local(NowUtcMs()));
+        round_ = review::ChooseRound(lists, review::TriesByCharacter(record_->Attempts()), review::LocalNow());
     });
     if (round_.empty()) {
         // The menu that opened this window unloads itself once this returns; the box comes after.
