@@ -80,7 +80,7 @@ void Coverage(const fs::path& app) {
     audio::NullOutput* null = output.get();
     audio::InstallOutput(std::move(output));
     int entries = 0, spoken = 0;
-    std::vector<double> seconds;
+    std::vector<double> seconds, leadIn;
     QStringList silent;
     QElapsedTimer timer;
     timer.start();
@@ -103,6 +103,8 @@ void Coverage(const fs::path& app) {
                     if (Peak(mix) > 0.05f) {
                         ++spoken;
                         seconds.push_back(voice.Seconds());
+                        const auto first = std::find_if(mix.begin(), mix.end(), [](float v) { return v != 0.0f; });
+                        leadIn.push_back(1000.0 * double(first - mix.begin()) / audio::kMixerChannels / audio::kMixerRate);
                         return;
                     }
                 }
@@ -115,6 +117,8 @@ void Coverage(const fs::path& app) {
                 timer.elapsed() / 1000.0);
     std::printf("voices: length median %.2f s, shortest %.2f s, longest %.2f s\n", Percentile(seconds, 0.5),
                 Percentile(seconds, 0), Percentile(seconds, 1));
+    std::printf("voices: silence at the start of the recording (the encoder's delay): median %.1f ms, max %.1f ms\n",
+                Percentile(leadIn, 0.5), Percentile(leadIn, 1));
     for (const QString& s : silent) std::printf("voices: silent: %s\n", qPrintable(s));
     audio::InstallOutput(nullptr);
 }

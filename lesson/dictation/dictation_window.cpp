@@ -110,7 +110,7 @@ DictationWindow::DictationWindow()
     returnButton_ = MakeButton(pic, "returnButton", QStringLiteral("返 回"), {9960, 8160, 1500, 450});
     returnButton_->onClick = [this] { Return(); };
 
-    resultLabel_ = MakeLabel(pic, {600, 960, 10800, 6600}, 21, QColor(43, 45, 66));
+    resultLabel_ = MakeLabel(pic, {1200, 2160, 10200, 5400}, 21, QColor(43, 45, 66));
     resultLabel_->setWordWrap(true);
     resultLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resultLabel_->hide();
@@ -277,18 +277,18 @@ void DictationWindow::ShowResult() {
         const QString c = CharacterText(r.entry.character);
         if (r.star) {
             ++stars;
-            cells << QStringLiteral("%1<font color='#ffa000'>★</font>").arg(c);
+            cells << QStringLiteral("%1<span style='color:#ffa000'>★</span>").arg(c);
             spoken << QStringLiteral("%1 ★").arg(c);
         } else {
-            cells << QStringLiteral("<font color='#ff0000'>%1</font><font size='3'>（答案）</font>").arg(c);
+            cells << QStringLiteral("<span style='color:#ff0000'>%1</span><span style='font-size:14pt'>（答案）</span>").arg(c);
             spoken << QStringLiteral("%1 答案").arg(c);
         }
     }
     const QString summary = QStringLiteral("写对 %1 个，共 %2 个，%3").arg(stars).arg(results_.size()).arg(Duration(roundMs_));
     progressLabel_->SetCaption(QStringLiteral("听写结果"));
     resultLabel_->setTextFormat(Qt::RichText);
-    resultLabel_->setText(cells.join(QStringLiteral("&nbsp;&nbsp;")) + QStringLiteral("<br><br><font size='4'>") + summary +
-                          QStringLiteral("</font>"));
+    resultLabel_->setText(QStringLiteral("<span style='font-size:36pt'>") + cells.join(QStringLiteral("&nbsp;&nbsp; ")) +
+                          QStringLiteral("</span><br><br><span style='font-size:18pt'>") + summary + QStringLiteral("</span>"));
     resultLabel_->setAccessibleName(spoken.join(QStringLiteral("，")) + QStringLiteral("。") + summary);
     resultLabel_->show();
 }
