@@ -2,11 +2,22 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <limits>
 
 namespace kiwaro::review {
 
 LocalMs LocalTime(std::int64_t utcMs) {
-    return utcMs + std::int64_t{QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()} * 1000;
+    // Asking the time zone costs microseconds, and a year's attempts are thousands; offsets only
+    // change on a quarter hour, and the record's attempts come in time order.
+    constexpr std::int64_t kQuarter = 900'000;
+    thread_local std::int64_t quarter = std::numeric_limits<std::int64_t>::min();
+    thread_local std::int64_t offset = 0;
+    const std::int64_t q = utcMs >= 0 ? utcMs / kQuarter : (utcMs - kQuarter + 1) / kQuarter;
+    if (q != quarter) {
+        quarter = q;
+        offset = std::int64_t{QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()} * 1000;
+    }
+    return utcMs + offset;
 }
 
 LocalMs LocalNow() { return LocalTime(QDateTime::currentMSecsSinceEpoch()); }
