@@ -49,7 +49,7 @@ void DrawStar(QPainter& p, int pixels) {
 
 }  // namespace
 
-QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels) {
+QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels, bool star) {
     QImage marks(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     marks.fill(Qt::transparent);
     QPainter p(&marks);
@@ -69,7 +69,7 @@ QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels) {
         p.setBrush(kPenColour);
         p.drawEllipse(OnPad(frame, hint.front(), pixels), width * 0.6, width * 0.6);
     }
-    if (quiz.Done() && !quiz.Character().empty()) DrawStar(p, pixels);
+    if (star && quiz.Done() && !quiz.Character().empty()) DrawStar(p, pixels);
     return marks;
 }
 

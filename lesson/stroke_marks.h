@@ -15,7 +15,8 @@ inline const QColor kPenColour{255, 99, 56};
 
 // A transparent image of `pixels` × `pixels` with the marks for the quiz's state, the
 // character's box laid over the whole pad: the neat strokes and the hint where the child is
-// writing the character, as large as he writes it.
-QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels);
+// writing the character, as large as he writes it. Without `star` a finished character shows no
+// star (a dictation gives it only for a character written without a miss).
+QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels, bool star = true);
 
 }  // namespace kiwaro::lesson

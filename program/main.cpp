@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "about/about.h"
+#include "lesson/dictation/dictation.h"
 #include "lesson/lesson.h"
 #include "platform/audio/output.h"
 #include "platform/text/regular_file.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
     kiwaro::menu::RegisterMainMenu();
     kiwaro::lesson::RegisterLessonWindows();
+    kiwaro::dictation::RegisterDictationWindow();
     kiwaro::settings::RegisterSettingsWindow();
     kiwaro::about::RegisterAboutWindow();
 

@@ -423,29 +423,46 @@ QStringList Record::WrittenSince(Day since) {
     });
 }
 
+namespace {
+
+// The attempts a SELECT of character, grade, list_id, place, started, ended, strokes, misses,
+// hints, ending gives.
+std::vector<Attempt> ReadAttempts(Statement& select) {
+    std::vector<Attempt> result;
+    while (select.Step()) {
+        Attempt a;
+        a.character = select.Text(0);
+        a.grade = int(select.Int(1));
+        a.listId = select.Text(2);
+        a.place = static_cast<Place>(select.Int(3));
+        a.started = select.Int(4);
+        a.ended = select.Int(5);
+        a.strokes = int(select.Int(6));
+        for (char m : select.Blob(7)) a.misses.push_back(static_cast<unsigned char>(m));
+        a.hints = int(select.Int(8));
+        a.ending = static_cast<Ending>(select.Int(9));
+        result.push_back(std::move(a));
+    }
+    return result;
+}
+
+constexpr const char* kSelectAttempts =
+    "SELECT character, grade, list_id, place, started, ended, strokes, misses, hints, ending FROM attempt ";
+
+}  // namespace
+
 std::vector<Attempt> Record::AttemptsOf(const QString& character) {
-    using Result = std::vector<Attempt>;
-    return store_->Query<Result>([&](Connection& db) {
-        Result result;
-        Statement select(db.handle(),
-                         "SELECT grade, list_id, place, started, ended, strokes, misses, hints, ending FROM attempt "
-                         "WHERE character = ? ORDER BY id");
+    return store_->Query<std::vector<Attempt>>([&](Connection& db) {
+        Statement select(db.handle(), (std::string(kSelectAttempts) + "WHERE character = ? ORDER BY id").c_str());
         select.Bind(1, character);
-        while (select.Step()) {
-            Attempt a;
-            a.character = character;
-            a.grade = int(select.Int(0));
-            a.listId = select.Text(1);
-            a.place = static_cast<Place>(select.Int(2));
-            a.started = select.Int(3);
-            a.ended = select.Int(4);
-            a.strokes = int(select.Int(5));
-            for (char m : select.Blob(6)) a.misses.push_back(static_cast<unsigned char>(m));
-            a.hints = int(select.Int(7));
-            a.ending = static_cast<Ending>(select.Int(8));
-            result.push_back(std::move(a));
-        }
-        return result;
+        return ReadAttempts(select);
+    });
+}
+
+std::vector<Attempt> Record::Attempts() {
+    return store_->Query<std::vector<Attempt>>([](Connection& db) {
+        Statement select(db.handle(), (std::string(kSelectAttempts) + "ORDER BY id").c_str());
+        return ReadAttempts(select);
     });
 }
 

@@ -22,8 +22,9 @@ namespace kiwaro::record {
 
 // Where a character was written: copying the movie in a lesson, or from memory in a dictation.
 enum class Place : int { Lesson = 0, Dictation = 1 };
-// How an attempt ended.
-enum class Ending : int { Finished = 0, Cleared = 1, OtherSelection = 2, WindowClosed = 3 };
+// How an attempt ended. Answered: in a dictation, the movie showed the answer (three misses on
+// one stroke, or "不会写").
+enum class Ending : int { Finished = 0, Cleared = 1, OtherSelection = 2, WindowClosed = 3, Answered = 4 };
 
 struct Attempt {
     QString character;
@@ -118,6 +119,8 @@ public:
     QStringList WrittenSince(Day since);
     // Every attempt of one character, oldest first.
     std::vector<Attempt> AttemptsOf(const QString& character);
+    // Every attempt, oldest first (a dictation round reads them all at once).
+    std::vector<Attempt> Attempts();
     int AttemptCount();
 
 private:

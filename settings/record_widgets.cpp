@@ -93,12 +93,20 @@ void CharacterGrid::paintEvent(QPaintEvent*) {
     }
 }
 
+QString CharacterGrid::ToolTipOf(const QString& character) const {
+    const qsizetype i = characters_.indexOf(character);
+    if (i < 0) return QString();
+    QString tip = character + QLatin1Char(' ') + record::StateName(states_[std::size_t(i)]);
+    if (const auto note = notes_.find(character); note != notes_.end()) tip += QStringLiteral("，") + note->second;
+    return tip;
+}
+
 bool CharacterGrid::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         for (qsizetype i = 0; i < characters_.size(); ++i) {
             if (CellAt(int(i)).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), characters_[i] + QLatin1Char(' ') + record::StateName(states_[std::size_t(i)]), this);
+                QToolTip::showText(help->globalPos(), ToolTipOf(characters_[i]), this);
                 return true;
             }
         }

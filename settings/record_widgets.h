@@ -3,6 +3,7 @@
 // equal to the heading shown above it.
 #include <QWidget>
 
+#include <unordered_map>
 #include <vector>
 
 #include "record/record.h"
@@ -18,6 +19,9 @@ class CharacterGrid : public QWidget {
 public:
     CharacterGrid(QWidget* parent, const QString& caption);
     void Show(const QStringList& characters, const std::vector<record::State>& states);
+    // A line more for a character's tooltip (its next review); characters without one have none.
+    void SetNotes(std::unordered_map<QString, QString> notes) { notes_ = std::move(notes); }
+    QString ToolTipOf(const QString& character) const;
     // The cell side in pixels, and the cell of a character (an empty rect when it has none).
     int Cell() const { return cell_; }
     QRect CellOf(const QString& character) const;
@@ -32,6 +36,7 @@ private:
     QRect CellAt(int index) const;
     QStringList characters_;
     std::vector<record::State> states_;
+    std::unordered_map<QString, QString> notes_;
     int cell_ = 0, columns_ = 1;
 };
 

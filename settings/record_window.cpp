@@ -9,6 +9,7 @@
 
 #include "child/error_box.h"
 #include "content/art/art.h"
+#include "lesson/review/record_reviews.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/textfile.h"
 #include "settings/buttons.h"
@@ -26,6 +27,14 @@ const QString kTitle = QStringLiteral("Kiwaro 学习记录");
 Twips Px(int left, int top, int width, int height) {
     constexpr int t = shell::kTwipsPerPixel;
     return {double(left * t), double(top * t), double(width * t), double(height * t)};
+}
+
+// A review time on the family's clock: "12月20日", with the time when it is today.
+QString DueText(review::LocalMs due) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(due, Qt::UTC);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(review::LocalNow(), Qt::UTC).date();
+    if (at.date() == today) return at.toString(QStringLiteral("今天 HH:mm"));
+    return at.toString(at.date().year() == today.year() ? QStringLiteral("M月d日") : QStringLiteral("yyyy年M月d日"));
 }
 
 shell::Label* MakeLabel(QWidget& panel, const Twips& place, const QString& caption) {
@@ -83,6 +92,10 @@ RecordWindow::RecordWindow() : shell::Window(QStringLiteral("Kiwaro→学习记�
     hardest_ = new HardestList(&pic, hardest);
     shell::Place(*hardest_, Px(500, 320, 285, 130));
 
+    // The dictation's reviews, in the free row at the bottom left.
+    dueToday_ = MakeLabel(pic, Px(15, 549, 460, 16), QString());
+    dueToday_->setObjectName(QStringLiteral("dueToday"));
+
     // The row at the bottom left, beside the legend's line, is kept free for more buttons.
     auto* pdfButton = MakeButton(pic, "pdfButton", QStringLiteral("保存PDF"), Px(505, 545, 76, 25));
     pdfButton->onClick = [this] { SavePdf(); };
@@ -105,6 +118,15 @@ void RecordWindow::Load() {
     {
         record::Record record;
         report_ = GatherReport(record);
+        const review::LocalMs now = review::LocalNow();
+        const review::NextReviews reviews = review::ScheduleOf(record.Attempts(), now);
+        std::unordered_map<QString, QString> notes;
+        for (const auto& [character, due] : reviews.due) {
+            notes.emplace(character, due <= now ? QStringLiteral("该听写复习了")
+                                                : QStringLiteral("下次听写复习：%1").arg(DueText(due)));
+        }
+        grid_->SetNotes(std::move(notes));
+        dueToday_->SetCaption(QStringLiteral("今天要听写复习 %1 个字").arg(reviews.dueToday));
         const QString problem = record.TakeProblem();
         if (!problem.isEmpty()) child::ShowErrorBox(problem);
     }

@@ -25,6 +25,8 @@ public:
     const ProgressReport& report() const { return report_; }
     shell::ComboBox& grades() { return *grades_; }
     shell::Label& counts() { return *counts_; }
+    // "今天要复习 N 个字": characters written from memory whose review falls due today.
+    shell::Label& dueToday() { return *dueToday_; }
     CharacterGrid& grid() { return *grid_; }
     DayChart& chart() { return *chart_; }
     HardestList& hardest() { return *hardest_; }
@@ -33,6 +35,7 @@ private:
     ProgressReport report_;
     shell::ComboBox* grades_;
     shell::Label* counts_;
+    shell::Label* dueToday_;
     CharacterGrid* grid_;
     DayChart* chart_;
     HardestList* hardest_;

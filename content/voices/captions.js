@@ -21,6 +21,8 @@ const VOICES = [
   ['MAIN', 107, ['设置', '软件']],
   ['MAIN', 108, ['关于', '软件']],
   ['MAIN', 109, ['退出', '软件']],
+  // The dictation button, in free space on the menu.
+  ['MAIN', 110, ['听写', '练习']],
   ['SZ', 101, ['上一字']],
   ['SZ', 102, ['下一字']],
   ['SZ', 103, ['查询']],

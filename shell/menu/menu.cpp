@@ -49,6 +49,8 @@ const std::array<MenuButton, 9>& Buttons() {
     return buttons;
 }
 
+constexpr int kDictationVoice = 110;
+
 class Word : public shell::Window {
 public:
     Word() : shell::Window(QStringLiteral("Pemola→语文启蒙"), art::Picture(art::kMenuBackground)) {
@@ -92,6 +94,18 @@ public:
             button->onClick = [this, opens = spec.opens] { Open(opens); };
             focusOrder.push_back(button);
         }
+        // Dictation, in the free space of the top row between the grades and the settings; it
+        // has no picture of its own.
+        auto* dictation = new shell::Button(&pic, QStringLiteral("听写练习"));
+        dictation->setObjectName(QStringLiteral("dictationButton"));
+        dictation->setCursor(shell::HandCursor());
+        shell::Place(*dictation, {5760, 3000, 1050, 375});
+        dictation->onGotFocus = [] { sound::PlayVoice(kDictationVoice, "MAIN"); };
+        dictation->onMouseMove = [this, dictation](int, double x, double y) {
+            shell::HoverMove(*dictation, *focusBox_, nullptr, x, y);
+        };
+        dictation->onClick = [this] { Open("Dictation"); };
+        focusOrder.push_back(dictation);
         SetFocusOrder(focusOrder);
     }
 

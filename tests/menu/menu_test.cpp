@@ -205,13 +205,39 @@ TEST_F(MenuTest, LayoutAndCaption) {
     EXPECT_EQ(menu()->windowTitle(), QStringLiteral("Pemola→语文启蒙"));
     const std::pair<const char*, const char*> buttons[] = {
         {"grade1", "一年级识字"}, {"grade2", "二年级识字"}, {"grade3", "三年级识字"}, {"grade4", "四年级识字"}, {"grade5", "五年级识字"},
-        {"grade6", "六年级识字"}, {"settings", "设置软件"},   {"about", "关于软件"},   {"exit", "退出软件"}};
+        {"grade6", "六年级识字"}, {"settings", "设置软件"},   {"about", "关于软件"},   {"exit", "退出软件"},
+        {"dictation", "听写练习"}};
     for (const auto& [name, caption] : buttons) EXPECT_EQ(MenuButton(name)->text(), QString::fromUtf8(caption)) << name;
     EXPECT_EQ(menu()->findChildren<Button*>().size(), std::size(buttons));
     // 1080, 3000 twips = 72, 200 pixels on the panel; 1050 x 375 twips = 70 x 25 pixels.
     EXPECT_EQ(MenuButton("grade1")->geometry(), QRect(72, 200, 70, 25));
     EXPECT_EQ(MenuButton("exit")->geometry(), QRect(488, 544, 70, 25));
     EXPECT_EQ(MenuPicture("settings")->geometry(), QRect(464, 64, 128, 128));
+    // The dictation button stands where nothing else does.
+    const QRect dictation = MenuButton("dictation")->geometry();
+    EXPECT_EQ(dictation, QRect(384, 200, 70, 25));
+    for (QWidget* other : menu()->Pic().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != MenuButton("dictation") && other->isVisibleTo(menu()) && other->objectName() != "focusBox") {
+            EXPECT_FALSE(other->geometry().intersects(dictation)) << other->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MenuTest, DictationSpeaksItsCaptionAndOpensItsWindow) {
+    kiwaro::shell::RegisterWindow(QStringLiteral("Dictation"), [] { return std::make_unique<OtherWindow>(); });
+    ShowWindow(QStringLiteral("Word"));
+    menu()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu()));
+    Button* button = MenuButton("dictation");
+    button->onMouseMove(0, 10, 10);
+    EXPECT_TRUE(button->hasFocus());
+    const std::string voice = ResourceBytes("MAIN", 110);
+    ASSERT_EQ(kiwaro::sound::VoiceBuffer().size(), voice.size());
+    EXPECT_GT(PeakOfNext(0.5), 0.01f);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_NE(LoadedWindow(QStringLiteral("Dictation")), nullptr);
+    EXPECT_EQ(menu(), nullptr);
+    UnloadWindow(QStringLiteral("Dictation"));
 }
 
 TEST_F(MenuTest, FocusBoxInTheMarginOfAWideScreenIsNeverSeen) {

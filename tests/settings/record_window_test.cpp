@@ -139,6 +139,28 @@ TEST_F(RecordWindowTest, EveryNewControlIsNamedAsItsCaptionAndNoneOverlaps) {
     }
 }
 
+TEST_F(RecordWindowTest, DictationReviewsDueTodayAndEachCharactersNextReview) {
+    {
+        record::Record r(Config("record.sqlite"));
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        auto add = [&](const char* character, record::Place place, record::Ending ending, std::int64_t at) {
+            r.Add({QString::fromUtf8(character), 1, QStringLiteral("101"), place, at - 20000, at, 1, {0}, 0, ending});
+        };
+        // 一 failed from memory two days ago: due. 二 clean in a lesson and from memory an hour
+        // ago: due in days. 三 only written in a lesson: no review yet.
+        add("一", record::Place::Dictation, record::Ending::Answered, now - 2 * 86400000);
+        add("二", record::Place::Lesson, record::Ending::Finished, now - 3600000);
+        add("二", record::Place::Dictation, record::Ending::Finished, now - 3500000);
+        add("三", record::Place::Lesson, record::Ending::Finished, now);
+    }
+    settings::RecordWindow& w = OpenRecord();
+    EXPECT_EQ(w.dueToday().Caption(), QStringLiteral("今天要听写复习 1 个字"));
+    EXPECT_TRUE(w.grid().ToolTipOf(QStringLiteral("一")).contains(QStringLiteral("该听写复习了")));
+    EXPECT_TRUE(w.grid().ToolTipOf(QStringLiteral("二")).contains(QStringLiteral("下次听写复习：")))
+        << w.grid().ToolTipOf(QStringLiteral("二")).toStdString();
+    EXPECT_EQ(w.grid().ToolTipOf(QStringLiteral("三")), QStringLiteral("三 学习中"));
+}
+
 TEST_F(RecordWindowTest, TheReportAsAPdfFileAndOnThePrinterHoldsTheCharactersAsText) {
     Seed();
     WriteGbk(Config("name.ini"), QStringLiteral("小明\r\n"));
