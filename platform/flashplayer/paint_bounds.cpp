@@ -90,20 +90,24 @@ private:
 
 PaintLoad WorstFrame(const swf::Movie& movie) { return Estimate(movie).Worst(movie.tags); }
 
-void CheckPaintBounds(const swf::Movie& movie) {
-    const PaintLoad load = WorstFrame(movie);
-    const auto refuse = [](const QString& what) {
-        throw Failure(QStringLiteral("影片太复杂，%1；文件可能已损坏，请重新安装本软件").arg(what));
+std::optional<QString> PastBounds(const PaintLoad& load) {
+    const auto past = [](const QString& what) {
+        return QStringLiteral("影片太复杂，%1；文件可能已损坏，请重新安装本软件").arg(what);
     };
     if (load.defined > kMaxMovieEdges) {
-        refuse(QStringLiteral("它的图形共有 %1 条边，超过上限 %2").arg(load.defined).arg(kMaxMovieEdges));
+        return past(QStringLiteral("它的图形共有 %1 条边，超过上限 %2").arg(load.defined).arg(kMaxMovieEdges));
     }
     if (load.edges > kMaxFrameEdges) {
-        refuse(QStringLiteral("一帧可能要画 %1 条边，超过上限 %2").arg(load.edges).arg(kMaxFrameEdges));
+        return past(QStringLiteral("一帧可能要画 %1 条边，超过上限 %2").arg(load.edges).arg(kMaxFrameEdges));
     }
     if (load.instances > kMaxFrameInstances) {
-        refuse(QStringLiteral("一帧可能要放 %1 个对象，超过上限 %2").arg(load.instances).arg(kMaxFrameInstances));
+        return past(QStringLiteral("一帧可能要放 %1 个对象，超过上限 %2").arg(load.instances).arg(kMaxFrameInstances));
     }
+    return std::nullopt;
+}
+
+void CheckPaintBounds(const swf::Movie& movie) {
+    if (const std::optional<QString> why = PastBounds(WorstFrame(movie))) throw Failure(*why);
 }
 
 }  // namespace kiwaro::flashplayer
