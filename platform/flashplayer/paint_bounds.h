@@ -45,8 +45,12 @@ PaintLoad WorstFrame(const swf::Movie& movie);
 // Why a movie with this load is refused, in words a person can read; nothing within the bounds.
 std::optional<QString> PastBounds(const PaintLoad& load);
 
-// Throws kiwaro::Failure, with a reason a person can read, when a frame of the movie could
-// paint more than the bounds allow.
-void CheckPaintBounds(const swf::Movie& movie);
+// The movie's load; throws kiwaro::Failure, with a reason a person can read, when a frame of
+// the movie could paint more than the bounds allow.
+PaintLoad CheckPaintBounds(const swf::Movie& movie);
+
+// Whether a frame of this load paints no more than our own movies do: quick enough to draw on
+// the window's thread.
+bool Everyday(const PaintLoad& load);
 
 }  // namespace kiwaro::flashplayer

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -158,7 +159,8 @@ TEST_F(HostileMovieTest, FramesPastThePaintBoundsAreRefusedWithADescription) {
     }
 }
 
-// The worst movie of each kind that the bounds let through plays and shows its frame.
+// The worst movie of each kind that the bounds let through plays and shows its frame, drawn
+// beside the window's thread; the window shows it once it is drawn.
 TEST_F(HostileMovieTest, MoviesAtTheBoundsPlay) {
     const int stages = static_cast<int>(kMaxFrameStages);
     struct Case { const char* name; swf::Movie movie; bool paints; };
@@ -177,8 +179,11 @@ TEST_F(HostileMovieTest, MoviesAtTheBoundsPlay) {
         auto* player = new FlashPlayer(&panel);
         player->setGeometry(0, 0, 100, 100);
         EXPECT_NO_THROW(player->SetMovie(Save(c.movie, QStringLiteral("edge.swf")))) << c.name;
-        const QImage shown = panel.grab().toImage();
-        EXPECT_EQ(shown.pixelColor(50, 50) != panel.palette().window().color(), c.paints) << c.name;
+        const auto painted = [&] { return panel.grab().toImage().pixelColor(50, 50) != panel.palette().window().color(); };
+        QElapsedTimer waited;
+        waited.start();
+        while (c.paints && !painted() && waited.elapsed() < 60000) QCoreApplication::processEvents();
+        EXPECT_EQ(painted(), c.paints) << c.name;
     }
 }
 
@@ -200,7 +205,7 @@ TEST_F(HostileMovieTest, AnIdDefinedTwicePlaysAndCountsItsFirstDefinition) {
 }
 
 TEST(PaintBounds, AreaMasksAndSoundsOfTheWorstFrame) {
-    // A full-stage rectangle at depth 1, moved later to twice the size each way; a mask of it
+    // Sounds 1 to 3, two of them started; a full-stage rectangle at depth 1, moved later to twice the size each way; a mask of it
     // at depth 2; a 200-twip line of width 20 at depth 3.
     swf::ShapeBuilder line;
     line.SetStyle(0, 0, line.AddLine(20, {0, 0, 0, 255}));
@@ -210,11 +215,11 @@ TEST(PaintBounds, AreaMasksAndSoundsOfTheWorstFrame) {
     grow.depth = 1;
     grow.move = true;
     grow.matrix = swf::Matrix::RotateScale(0, 2, 0, 0);
-    swf::PlaceObject2 mask = Put(2, 1);
+    swf::PlaceObject2 mask = Put(2, 10);
     mask.clip_depth = 3;
     swf::Movie movie = testing::ManySounds(3, 2);
     movie.tags.pop_back();
-    for (swf::Tag tag : std::vector<swf::Tag>{testing::FullStage(1), line.Build(2), Put(1, 1), mask, Put(3, 2),
+    for (swf::Tag tag : std::vector<swf::Tag>{testing::FullStage(10), line.Build(11), Put(1, 10), mask, Put(3, 11),
                                               swf::ShowFrame{}, grow, swf::ShowFrame{}}) {
         movie.tags.push_back(std::move(tag));
     }
