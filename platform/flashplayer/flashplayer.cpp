@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +12,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/failure/failure.h"
 #include "platform/flashplayer/clock.h"
@@ -103,6 +105,9 @@ public:
 private:
     Helper() { std::thread([this] { Run(); }).detach(); }
     [[noreturn]] void Run() {
+        // Below the window's thread: when the machine is busy, the window answers first and the
+        // frames wait.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         for (;;) {
             std::function<void()> next;
             {
@@ -127,10 +132,9 @@ void Retire(std::shared_ptr<Playback> gone) {
     Helper::Post([gone = std::move(gone)]() mutable { gone.reset(); });
 }
 
-// A frame that takes longer than this to draw is slow: the window no longer draws such frames
-// itself, and waits for one at most kPaintWait before it shows the last frame instead.
+// A frame that takes longer than this to draw is slow: the window neither draws such frames
+// itself nor waits for them, and shows the last frame until the next one is drawn.
 constexpr double kSlowFrameMs = 20;
-constexpr std::chrono::milliseconds kPaintWait{50};
 
 }  // namespace
 
@@ -169,11 +173,6 @@ struct FlashPlayer::FrameJob {
     bool Done() {
         std::lock_guard guard(lock);
         return state == State::kDone;
-    }
-    // Waits for the frame; true when it is done.
-    bool WaitFor(std::chrono::milliseconds limit) {
-        std::unique_lock guard(lock);
-        return done.wait_for(guard, limit, [this] { return state == State::kDone; });
     }
     void Wait() {
         std::unique_lock guard(lock);
@@ -338,14 +337,9 @@ void FlashPlayer::paintEvent(QPaintEvent*) {
     if (!playback_) return;
     const QSize pixels = FramePixels(devicePixelRatioF());
     if (!job_ && (stale_ || !shown_frame_ || frame_.size() != pixels)) StartFrameJob();
-    if (job_) {
-        if (!slow_) {
-            if (!job_->Draw()) job_->Wait();
-        } else {
-            job_->WaitFor(kPaintWait);
-        }
-        TakeFrame();
-    }
+    // A slow frame is never waited for: the last one shows until the helper is done.
+    if (job_ && !slow_ && !job_->Draw()) job_->Wait();
+    TakeFrame();
     if (!shown_frame_) return;
     // A paint of part of the widget (a sibling on top repainting) copies that part only. Until
     // the frame of a new size is drawn, the last one shows stretched.
