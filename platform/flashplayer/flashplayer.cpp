@@ -13,9 +13,6 @@
 #include <optional>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "platform/failure/failure.h"
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/playback.h"
@@ -105,9 +102,6 @@ public:
 private:
     Helper() { std::thread([this] { Run(); }).detach(); }
     [[noreturn]] void Run() {
-        // Below the window's thread: when the machine is busy, the window answers first and the
-        // frames wait.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         for (;;) {
             std::function<void()> next;
             {
