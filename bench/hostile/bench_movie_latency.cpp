@@ -43,7 +43,7 @@ std::vector<Crafted> Movies() {
         {"5,000 full-stage fills", testing::FullStageFills(5000)},
         {"at the bound: 400 full-stage fills", testing::FullStageFills(400)},
         {"2,000 nested masks", testing::NestedMasks(2000)},
-        {"at the bound: 64 nested masks", testing::NestedMasks(64)},
+        {"at the bound: 256 nested masks", testing::NestedMasks(256)},
         {"at the bound: a 100,000-edge star",
          testing::CraftedMovie({testing::Star(1, 100000), testing::PlaceAt(1, 1), swf::ShowFrame{}})},
     };

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kMaxMovieEdges = 400000;
 // times over.
 inline constexpr double kMaxFrameStages = 400;
 // Masks open at once in a frame: each holds a clip of the stage's size while it is open.
-inline constexpr std::uint64_t kMaxFrameMasks = 64;
+inline constexpr std::uint64_t kMaxFrameMasks = 256;
 // Sounds the movie defines, and sounds one frame may start.
 inline constexpr std::uint64_t kMaxMovieSounds = 256;
 inline constexpr std::uint64_t kMaxFrameSounds = 64;
