@@ -295,6 +295,8 @@ bool FlashPlayer::TakeFrame() {
     spare_ = std::move(frame_);  // the buffers take turns
     frame_ = std::move(job_->image);
     shown_frame_ = true;
+    // The helper may not have told yet: it must not tell a player that may be gone by then.
+    job_->Drop();
     job_.reset();
     return true;
 }
