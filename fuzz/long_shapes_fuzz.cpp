@@ -105,10 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         playback = std::make_unique<flashplayer::Playback>(std::move(movie));
     } catch (const Failure&) {
-        if (load.defined <= flashplayer::kMaxMovieEdges && load.edges <= flashplayer::kMaxFrameEdges &&
-            load.instances <= flashplayer::kMaxFrameInstances) {
-            std::abort();  // refused within the bounds
-        }
+        if (!flashplayer::PastBounds(load)) std::abort();  // refused within the bounds
         return 0;
     }
     QImage image(120, 96, QImage::Format_ARGB32_Premultiplied);

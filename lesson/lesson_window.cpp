@@ -440,6 +440,13 @@ void LessonWindow::SavePad() {
     if (!fileDialog_.ShowSave() || fileDialog_.FileName.isEmpty()) return;
     // A bare name gets the extension that lets the family's programs open the drawing.
     if (QFileInfo(fileDialog_.FileName).suffix().isEmpty()) fileDialog_.FileName += QStringLiteral(".bmp");
+    // A drawing saved before under the name is replaced only when the child says so.
+    std::error_code error;
+    if (fs::symlink_status(PathOf(fileDialog_.FileName), error).type() != fs::file_type::not_found &&
+        CurrentDialogs().MessageBox(QStringLiteral("文件已存在，要替换吗？"), QStringLiteral("保存"),
+                                    kStyleYesNo | kIconQuestion) != kAnswerYes) {
+        return;
+    }
     shell::Trap([this] { pad_->SavePicture(PathOf(fileDialog_.FileName)); });
 }
 

@@ -3,7 +3,7 @@
 //          window's thread: showing the page, every event of its layout, painting it);
 //   movies: setting crafted movies on the movie widget and painting the first frame;
 //   ours: the most any frame of our own movies paints, against the player's bounds.
-// Usage: bench_hostile [--raw] [movie folder]   (--raw also times the pages given straight to
+// Usage: bench_hostile [--raw] [movie folder...]   (--raw also times the pages given straight to
 // a text browser, without the view's bounds: minutes for the worst of them)
 #include <QApplication>
 #include <QDirIterator>
@@ -152,33 +152,48 @@ void BenchMovies(const QTemporaryDir& dir) {
     }
 }
 
-void BenchOurMovies(const QString& folder) {
-    std::uint64_t edges = 0, instances = 0, defined = 0;
-    QString widest, crowded, heaviest;
+void BenchOurMovies(const QStringList& folders) {
+    // The largest figure of each kind over all our movies, and the movie that has it.
+    struct Figure {
+        const char* what;
+        double bound;
+        double (*of)(const flashplayer::PaintLoad&);
+        double most = 0;
+        QString where;
+    };
+    Figure figures[] = {
+        {"edges in a frame", double(flashplayer::kMaxFrameEdges), [](const flashplayer::PaintLoad& l) { return double(l.edges); }},
+        {"objects in a frame", double(flashplayer::kMaxFrameInstances), [](const flashplayer::PaintLoad& l) { return double(l.instances); }},
+        {"edges defined", double(flashplayer::kMaxMovieEdges), [](const flashplayer::PaintLoad& l) { return double(l.defined); }},
+        {"stages painted in a frame", flashplayer::kMaxFrameStages, [](const flashplayer::PaintLoad& l) { return l.stages; }},
+        {"masks in a frame", double(flashplayer::kMaxFrameMasks), [](const flashplayer::PaintLoad& l) { return double(l.masks); }},
+        {"sounds defined", double(flashplayer::kMaxMovieSounds), [](const flashplayer::PaintLoad& l) { return double(l.sounds); }},
+        {"sounds started in a frame", double(flashplayer::kMaxFrameSounds), [](const flashplayer::PaintLoad& l) { return double(l.started); }},
+    };
     int count = 0;
-    QDirIterator it(folder, {QStringLiteral("*.swf")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = f.readAll();
-        try {
-            const auto load = flashplayer::WorstFrame(swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size()))));
-            ++count;
-            if (load.edges > edges) edges = load.edges, widest = path;
-            if (load.instances > instances) instances = load.instances, crowded = path;
-            if (load.defined > defined) defined = load.defined, heaviest = path;
-        } catch (const std::exception&) {
-            std::printf("  not a movie: %s\n", qPrintable(path));
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.swf")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = f.readAll();
+            try {
+                const auto load = flashplayer::WorstFrame(swf::Read(std::as_bytes(std::span(bytes.constData(), bytes.size()))));
+                ++count;
+                for (Figure& figure : figures) {
+                    if (figure.of(load) > figure.most) figure.most = figure.of(load), figure.where = path;
+                }
+            } catch (const std::exception&) {
+                std::printf("  not a movie: %s\n", qPrintable(path));
+            }
         }
     }
-    std::printf("our %d movies under %s:\n", count, qPrintable(folder));
-    std::printf("  most edges in a frame   %8llu (bound %llu)  %s\n", static_cast<unsigned long long>(edges),
-                static_cast<unsigned long long>(flashplayer::kMaxFrameEdges), qPrintable(widest));
-    std::printf("  most objects in a frame %8llu (bound %llu)  %s\n", static_cast<unsigned long long>(instances),
-                static_cast<unsigned long long>(flashplayer::kMaxFrameInstances), qPrintable(crowded));
-    std::printf("  most edges defined      %8llu (bound %llu)  %s\n", static_cast<unsigned long long>(defined),
-                static_cast<unsigned long long>(flashplayer::kMaxMovieEdges), qPrintable(heaviest));
+    std::printf("our %d movies under %s:\n", count, qPrintable(folders.join(QStringLiteral(", "))));
+    for (const Figure& figure : figures) {
+        std::printf("  most %-26s %10.1f  bound %8.0f  margin %7.1fx  %s\n", figure.what, figure.most, figure.bound,
+                    figure.most > 0 ? figure.bound / figure.most : 0.0, qPrintable(figure.where));
+    }
 }
 
 }  // namespace
@@ -187,16 +202,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool raw = false;
-    QString folder = QStringLiteral(KIWARO_BENCH_BUILD_DIR "/content");
+    QStringList folders;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--raw") {
             raw = true;
         } else {
-            folder = QString::fromLocal8Bit(argv[i]);
+            folders << QString::fromLocal8Bit(argv[i]);
         }
     }
     QTemporaryDir dir;
-    BenchOurMovies(folder);
+    if (folders.isEmpty()) folders << QStringLiteral(KIWARO_BENCH_BUILD_DIR "/content");
+    BenchOurMovies(folders);
     BenchMovies(dir);
     BenchPages(raw);
     return 0;

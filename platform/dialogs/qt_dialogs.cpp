@@ -83,6 +83,9 @@ protected:
         if (request.mode == FileDialogRequest::Mode::Save) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            // The caller asks before replacing a file, through this seam, about the name it
+            // writes (which may gain an extension): one question, not two.
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             // The open dialog accepts a typed name that does not exist.

@@ -1,6 +1,7 @@
 #include "platform/flashplayer/flashplayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <algorithm>
@@ -117,20 +118,33 @@ private:
     std::deque<std::function<void()>> work_;
 };
 
+// Hands a movie that went to the helper: its sounds stop now, freeing its shapes and tags can
+// wait until the frames before it are drawn.
+void Retire(std::shared_ptr<Playback> gone) {
+    if (!gone) return;
+    gone->StopSounds();
+    Helper::Post([gone = std::move(gone)]() mutable { gone.reset(); });
+}
+
+// A frame that takes longer than this to draw is slow: the window neither draws such frames
+// itself nor waits for them, and shows the last frame until the next one is drawn.
+constexpr double kSlowFrameMs = 20;
+
 }  // namespace
 
 struct FlashPlayer::FrameJob {
-    const Playback* playback;
+    std::shared_ptr<const Playback> playback;
     QImage image;
     QSize pixels;
     qreal ratio;
     QSizeF size;
-    std::unique_ptr<Playback> retired;
+    double ms = 0;  // how long the drawing took
 
     enum class State { kWaiting, kDrawing, kDone };
     std::mutex lock;
     std::condition_variable done;
     State state = State::kWaiting;
+    FlashPlayer* owner = nullptr;  // told when the helper has drawn the frame, while it wants it
 
     // Draws the frame unless someone else has begun it; true when this caller drew it.
     bool Draw() {
@@ -139,24 +153,36 @@ struct FlashPlayer::FrameJob {
             if (state != State::kWaiting) return false;
             state = State::kDrawing;
         }
+        QElapsedTimer clock;
+        clock.start();
         DrawFrame(*playback, image, pixels, ratio, size);
         {
             std::lock_guard guard(lock);
+            ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             state = State::kDone;
         }
         done.notify_all();
         return true;
     }
-    // Drops a frame that has not been begun; false when it has, and Wait() then waits for it.
-    bool Cancel() {
+    bool Done() {
         std::lock_guard guard(lock);
-        if (state != State::kWaiting) return false;
-        state = State::kDone;
-        return true;
+        return state == State::kDone;
     }
     void Wait() {
         std::unique_lock guard(lock);
         done.wait(guard, [this] { return state == State::kDone; });
+    }
+    // On the helper, once it has drawn the frame. The owner's events go with it, so a call
+    // posted while it still wanted the frame never reaches a player that is gone.
+    void Tell() {
+        std::lock_guard guard(lock);
+        if (owner) QMetaObject::invokeMethod(owner, [player = owner] { player->FrameDone(); }, Qt::QueuedConnection);
+    }
+    // Nobody wants the frame: it is not drawn when not yet begun, and nobody is told.
+    void Drop() {
+        std::lock_guard guard(lock);
+        owner = nullptr;
+        if (state == State::kWaiting) state = State::kDone;
     }
 };
 
@@ -166,34 +192,66 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), timer_(this) {
     timer_.setSingleShot(true);
     // Only the timer moves the timeline: a paint of part of the widget (a sibling on top
     // repainting) draws the current frame and never takes a new one from the whole area.
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        FinishFrameJob(true);
-        if (CatchUp()) {
-            stale_ = true;
-            ShowArea();
-        }
-        ScheduleTick();
-    });
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
-FlashPlayer::~FlashPlayer() { FinishFrameJob(false); }
+FlashPlayer::~FlashPlayer() {
+    DropFrameJob();
+    Retire(std::move(playback_));
+}
 
 void FlashPlayer::SetMovie(const QString& path) {
-    FinishFrameJob(false);
+    DropFrameJob();
     path_ = path;
     timer_.stop();
-    // Its sounds stop now; freeing its shapes and tags can wait until the new frame is drawn.
-    std::unique_ptr<Playback> retired = std::move(playback_);
+    tick_waits_ = false;
+    std::shared_ptr<Playback> retired = std::move(playback_);
     if (retired) retired->StopSounds();
+    shown_frame_ = false;
     stale_ = true;
     ShowArea();
-    playback_ = Load(path);
+    try {
+        playback_ = Load(path);
+    } catch (...) {
+        Retire(std::move(retired));
+        throw;
+    }
     if (playback_) {
+        slow_ = !Everyday(playback_->Load());
         started_ms_ = NowMs();
         ScheduleTick();
         ShowArea();
+        // Only a frame that will be shown: a hidden player draws when it is painted.
+        if (isVisible()) StartFrameJob();
     }
-    StartFrameJob(std::move(retired));
+    Retire(std::move(retired));
+}
+
+void FlashPlayer::Tick() {
+    if (job_) {
+        // An everyday frame is drawn here if the helper has not begun it; a slow one keeps the
+        // timeline waiting until it is done, and the tick runs then.
+        if (!slow_ && !job_->Draw()) job_->Wait();
+        if (!TakeFrame()) {
+            tick_waits_ = true;
+            return;
+        }
+    }
+    if (CatchUp()) {
+        stale_ = true;
+        if (isVisible()) StartFrameJob();
+        ShowArea();
+    }
+    ScheduleTick();
+}
+
+void FlashPlayer::FrameDone() {
+    if (!TakeFrame()) return;  // a paint or a tick took it first
+    update();
+    if (tick_waits_) {
+        tick_waits_ = false;
+        Tick();
+    }
 }
 
 void FlashPlayer::ShowArea() {
@@ -214,32 +272,40 @@ void FlashPlayer::resizeEvent(QResizeEvent* event) {
 
 QSize FlashPlayer::FramePixels(qreal ratio) const { return (QSizeF(size()) * ratio).toSize(); }
 
-void FlashPlayer::StartFrameJob(std::unique_ptr<Playback> retired) {
-    // Only a frame that will be shown: a hidden player draws when it is painted.
-    if (!playback_ || !isVisible() || size().isEmpty()) {
-        if (retired) Helper::Post([gone = std::shared_ptr<Playback>(std::move(retired))]() mutable { gone.reset(); });
-        return;
-    }
+void FlashPlayer::StartFrameJob() {
+    if (!playback_ || size().isEmpty()) return;
     auto job = std::make_shared<FrameJob>();
-    job->playback = playback_.get();
-    job->image = std::move(frame_);
+    job->playback = playback_;
+    job->image = std::move(spare_);
     job->ratio = devicePixelRatioF();
     job->pixels = FramePixels(job->ratio);
     job->size = QSizeF(size());
-    job->retired = std::move(retired);
+    job->owner = this;
     job_ = job;
+    stale_ = false;
     Helper::Post([job] {
-        job->Draw();
-        job->retired.reset();
+        if (job->Draw()) job->Tell();
     });
 }
 
-void FlashPlayer::FinishFrameJob(bool wanted) {
+bool FlashPlayer::TakeFrame() {
+    if (!job_ || !job_->Done()) return false;
+    // Once slow, always: a movie that alternates light and heavy frames stays on the helper.
+    slow_ = slow_ || job_->ms > kSlowFrameMs;
+    spare_ = std::move(frame_);  // the buffers take turns
+    frame_ = std::move(job_->image);
+    shown_frame_ = true;
+    // The helper may not have told yet: it must not tell a player that may be gone by then.
+    job_->Drop();
+    job_.reset();
+    return true;
+}
+
+void FlashPlayer::DropFrameJob() {
     if (!job_) return;
-    const std::shared_ptr<FrameJob> job = std::move(job_);
-    if (!(wanted ? job->Draw() : job->Cancel())) job->Wait();
-    frame_ = std::move(job->image);  // the buffer stays for the next frames
-    stale_ = !wanted;
+    job_->Drop();
+    job_.reset();
+    stale_ = true;
 }
 
 bool FlashPlayer::CatchUp() {
@@ -264,16 +330,21 @@ void FlashPlayer::ScheduleTick() {
 }
 
 void FlashPlayer::paintEvent(QPaintEvent*) {
-    FinishFrameJob(true);
     if (!playback_) return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = FramePixels(ratio);
-    if (stale_ || frame_.size() != pixels) {
-        stale_ = false;
-        DrawFrame(*playback_, frame_, pixels, ratio, QSizeF(size()));
+    const QSize pixels = FramePixels(devicePixelRatioF());
+    if (!job_ && (stale_ || !shown_frame_ || frame_.size() != pixels)) StartFrameJob();
+    // A slow frame is never waited for: the last one shows until the helper is done.
+    if (job_ && !slow_ && !job_->Draw()) job_->Wait();
+    TakeFrame();
+    if (!shown_frame_) return;
+    // A paint of part of the widget (a sibling on top repainting) copies that part only. Until
+    // the frame of a new size is drawn, the last one shows stretched.
+    QPainter painter(this);
+    if (frame_.size() == pixels) {
+        painter.drawImage(QPointF(0, 0), frame_);
+    } else {
+        painter.drawImage(QRectF(rect()), frame_);
     }
-    // A paint of part of the widget (a sibling on top repainting) copies that part only.
-    QPainter(this).drawImage(QPointF(0, 0), frame_);
 }
 
 }  // namespace kiwaro::flashplayer

@@ -34,6 +34,9 @@ protected:
 
 private:
     struct FrameJob;
+    // The timer's tick: runs the frames due by the clock and has the new one drawn. While a frame
+    // is still being drawn the tick waits for it, so the playback never changes under the drawing.
+    void Tick();
     // Runs the frames due by the clock; true when the picture may have changed.
     bool CatchUp();
     void ScheduleTick();
@@ -42,20 +45,29 @@ private:
     void ShowArea();
     // The pixels and ratio of the widget's frame.
     QSize FramePixels(qreal ratio) const;
-    // A new movie's first frame is drawn on the helper thread while the window goes on with the
-    // selection; the movie that went is freed there too, after it. Whoever needs the frame or
-    // the playback first waits for the drawing, or draws it here when it has not begun; a
-    // frame no longer `wanted` that has not begun is dropped.
-    void StartFrameJob(std::unique_ptr<Playback> retired);
-    void FinishFrameJob(bool wanted);
+    // Frames are drawn on the helper thread, so a frame that paints slowly never holds up the
+    // window. Everyday frames (see Everyday) the window may still draw itself when the helper has
+    // not begun, or wait for; a slow frame it waits for only briefly and meanwhile shows the last
+    // one. The movie that went is freed on the helper too, after its frames.
+    void StartFrameJob();
+    // Takes the finished frame; false when none is finished.
+    bool TakeFrame();
+    // Gives up the frame being drawn, without waiting for it.
+    void DropFrameJob();
+    // The helper finished a frame: it reaches the screen, and a tick that waited for it runs.
+    void FrameDone();
 
     QString path_;
-    std::unique_ptr<Playback> playback_;
+    std::shared_ptr<Playback> playback_;
     std::shared_ptr<FrameJob> job_;
     std::int64_t started_ms_ = 0;
-    QImage frame_;       // the current frame, transparent where the movie has nothing
-    bool stale_ = true;  // the timeline moved since `frame_` was drawn
-    QRect shown_;        // what the frame on screen may cover
+    QImage frame_;           // the last frame drawn, transparent where the movie has nothing
+    QImage spare_;           // the buffer the next frame is drawn into
+    bool shown_frame_ = false;  // `frame_` belongs to the current movie
+    bool stale_ = true;      // the timeline moved since `frame_` was drawn
+    bool slow_ = false;      // the movie's frames take too long to draw on the window's thread
+    bool tick_waits_ = false;  // a tick came while a frame was being drawn
+    QRect shown_;            // what the frame on screen may cover
     QTimer timer_;
 };
 

@@ -221,7 +221,7 @@ void MovieSounds::Start(const swf::StartSound& start, const swf::DefineSound& so
         std::erase_if(playing_, same);
         return;
     }
-    if (start.no_multiple && std::any_of(playing_.begin(), playing_.end(), same)) {
+    if ((start.no_multiple && std::any_of(playing_.begin(), playing_.end(), same)) || playing_.size() >= kMaxPlayingSounds) {
         return;
     }
     std::shared_ptr<Stream> stream = OpenStream(movie_, sound, start);

@@ -9,6 +9,10 @@
 
 namespace kiwaro::flashplayer {
 
+// A movie's sounds playing at once; a start beyond them stays silent. A looping timeline that
+// starts a long sound in every round would otherwise pile up sounds without end.
+inline constexpr std::size_t kMaxPlayingSounds = 64;
+
 class MovieSounds {
 public:
     // `movie` holds the sound data; the playing sounds keep it alive.
@@ -18,7 +22,7 @@ public:
     MovieSounds& operator=(const MovieSounds&) = delete;
 
     // Starts, or with `stop` set stops, the sound; "no multiple" leaves a sound that still plays
-    // alone. A format that cannot be played (ADPCM, a damaged MP3) stays silent.
+    // alone, and with kMaxPlayingSounds playing a new one stays silent. A format that cannot be played (ADPCM, a damaged MP3) stays silent.
     void Start(const swf::StartSound& start, const swf::DefineSound& sound);
     void StopAll();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/flashplayer/characters.h"
 #include "platform/flashplayer/paint_bounds.h"
 
 namespace kiwaro::flashplayer {
@@ -56,16 +57,11 @@ void Playback::Placement::Update(const swf::PlaceObject2& place) {
 
 Playback::Playback(swf::Movie movie) : movie_(std::make_shared<const swf::Movie>(std::move(movie))), sound_player_(movie_) {
     // Refused before any path is built: the building alone could stall the window.
-    CheckPaintBounds(*movie_);
-    for (const swf::Tag& tag : movie_->tags) {
-        if (const auto* shape = std::get_if<swf::DefineShape>(&tag)) {
-            shape_defs_.try_emplace(shape->id, shape);  // the first definition of an id counts
-        } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag)) {
-            sprites_.try_emplace(sprite->id, SplitFrames(sprite->tags));
-        } else if (const auto* sound = std::get_if<swf::DefineSound>(&tag)) {
-            sounds_.try_emplace(sound->id, sound);
-        }
-    }
+    load_ = CheckPaintBounds(*movie_);
+    Characters characters = IndexCharacters(*movie_);
+    shape_defs_ = std::move(characters.shapes);
+    sounds_ = std::move(characters.sounds);
+    for (const auto& [id, sprite] : characters.sprites) sprites_.emplace(id, SplitFrames(sprite->tags));
     main_def_ = SplitFrames(movie_->tags);
     main_.def = &main_def_;
     RunFrame(main_, 0);

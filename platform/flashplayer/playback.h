@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/flashplayer/movie_sounds.h"
+#include "platform/flashplayer/paint_bounds.h"
 #include "platform/flashplayer/shapes.h"
 #include "platform/swf/swf.h"
 
@@ -29,6 +30,8 @@ public:
     void StopSounds() { sound_player_.StopAll(); }
 
     const swf::Rect& Stage() const { return movie_->frame_size; }
+    // The most a frame of the movie paints, as counted at load.
+    const PaintLoad& Load() const { return load_; }
     double FramesPerSecond() const { return movie_->FramesPerSecond(); }
 
     // Runs the frames up to `tick` (frame 1 is tick 0; the main timeline loops back to frame 1
@@ -93,6 +96,7 @@ private:
     void AddPaintedArea(QRectF& area, const Timeline& timeline, const QTransform& to_device) const;
 
     std::shared_ptr<const swf::Movie> movie_;
+    PaintLoad load_;
     // A shape's paths are built when it is first painted: a movie shows its strokes one by one,
     // and building them all up front would hold back its first frame.
     const ShapePaths* Paths(std::uint16_t id) const;

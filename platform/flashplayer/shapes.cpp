@@ -14,11 +14,6 @@ struct Edge {
     Edge Reversed() const { return {to, from, control}; }
 };
 
-// Hostile deltas may run past the 32-bit range; they wrap instead of overflowing.
-std::int32_t Step(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 std::int64_t Key(swf::Point p) {
     return static_cast<std::int64_t>(p.x) << 32 | static_cast<std::uint32_t>(p.y);
 }
@@ -123,31 +118,22 @@ ShapePaths BuildShapePaths(const swf::DefineShape& shape) {
     ShapePaths out;
     out.area.setFillRule(Qt::OddEvenFill);
     std::optional<LayerBuilder> layer(std::in_place, shape.styles);
-    swf::Point pen;
     std::uint32_t fill0 = 0, fill1 = 0, line = 0;
-    for (const swf::ShapeRecord& record : shape.records) {
-        if (const auto* change = std::get_if<swf::StyleChange>(&record)) {
-            if (change->new_styles) {
+    WalkShape(
+        shape,
+        [&](const swf::StyleChange& change) {
+            if (change.new_styles) {
                 out.layers.push_back(layer->Finish(out.area));
-                layer.emplace(*change->new_styles);
+                layer.emplace(*change.new_styles);
                 fill0 = fill1 = line = 0;
             }
-            if (change->move_to) pen = *change->move_to;
-            if (change->fill0) fill0 = *change->fill0;
-            if (change->fill1) fill1 = *change->fill1;
-            if (change->line) line = *change->line;
-        } else if (const auto* straight = std::get_if<swf::StraightEdge>(&record)) {
-            swf::Point to{Step(pen.x, straight->dx), Step(pen.y, straight->dy)};
-            layer->Add({pen, to, std::nullopt}, fill0, fill1, line);
-            pen = to;
-        } else {
-            const auto& curve = std::get<swf::CurvedEdge>(record);
-            swf::Point control{Step(pen.x, curve.control_dx), Step(pen.y, curve.control_dy)};
-            swf::Point to{Step(control.x, curve.anchor_dx), Step(control.y, curve.anchor_dy)};
-            layer->Add({pen, to, control}, fill0, fill1, line);
-            pen = to;
-        }
-    }
+            if (change.fill0) fill0 = *change.fill0;
+            if (change.fill1) fill1 = *change.fill1;
+            if (change.line) line = *change.line;
+        },
+        [&](swf::Point from, const swf::Point* control, swf::Point to) {
+            layer->Add({from, to, control ? std::optional(*control) : std::nullopt}, fill0, fill1, line);
+        });
     out.layers.push_back(layer->Finish(out.area));
     return out;
 }
@@ -174,24 +160,13 @@ ShapeExtent MeasureShape(const swf::DefineShape& shape) {
         }
     };
     lines(shape.styles);
-    swf::Point pen;
-    for (const swf::ShapeRecord& record : shape.records) {
-        if (const auto* change = std::get_if<swf::StyleChange>(&record)) {
-            if (change->new_styles) lines(*change->new_styles);
-            if (change->move_to) pen = *change->move_to;
-        } else if (const auto* straight = std::get_if<swf::StraightEdge>(&record)) {
-            take(pen);
-            pen = {Step(pen.x, straight->dx), Step(pen.y, straight->dy)};
-            take(pen);
-        } else {
-            const auto& curve = std::get<swf::CurvedEdge>(record);
-            take(pen);
-            pen = {Step(pen.x, curve.control_dx), Step(pen.y, curve.control_dy)};
-            take(pen);
-            pen = {Step(pen.x, curve.anchor_dx), Step(pen.y, curve.anchor_dy)};
-            take(pen);
-        }
-    }
+    WalkShape(
+        shape, [&](const swf::StyleChange& change) { if (change.new_styles) lines(*change.new_styles); },
+        [&](swf::Point from, const swf::Point* control, swf::Point to) {
+            take(from);
+            if (control) take(*control);
+            take(to);
+        });
     out.edges = any;
     out.points = QRectF(QPointF(left, top), QPointF(right, bottom));
     return out;

@@ -20,6 +20,7 @@
 
 #include "platform/flashplayer/clock.h"
 #include "platform/flashplayer/flashplayer.h"
+#include "platform/flashplayer/movie_sounds.h"
 #include "platform/resources/resources.h"
 #include "platform/swf/shape_builder.h"
 #include "platform/swf/swf.h"
@@ -580,6 +581,13 @@ TEST_F(FlashPlayerTest, NoMultipleKeepsALoopFromStackingTheVoice) {
         EXPECT_NEAR(MaxLevel(Advance(2048)), no_multiple ? 0.25f : 0.5f, 0.01f);
         v.player->SetMovie(QString());
     }
+}
+
+TEST_F(FlashPlayerTest, ALoopStartingASoundEveryRoundStacksNoMoreThanTheCap) {
+    auto v = Show(Save(Stage({Level(1, 256, 44100), Play(1, false), swf::ShowFrame{}, swf::ShowFrame{}}, 2)));
+    for (int round = 1; round < 100; ++round) At(v, 2 * round);
+    EXPECT_NEAR(MaxLevel(Advance(1024)), kMaxPlayingSounds * 256 / 32768.0f, 0.01f);
+    v.player->SetMovie(QString());
 }
 
 TEST_F(FlashPlayerTest, SoundsStopWhenTheMovieIsDroppedOrReplaced) {

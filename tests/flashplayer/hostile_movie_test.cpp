@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -91,6 +92,22 @@ protected:
     QTemporaryDir dir_;
 };
 
+// A sprite that starts sound 1 in its first frame, placed at `count` depths.
+swf::Movie SpritesStartingASound(int count) {
+    swf::Movie movie = testing::ManySounds(1, 0);
+    movie.tags.pop_back();
+    swf::DefineSprite sprite;
+    sprite.id = 2;
+    sprite.frame_count = 1;
+    swf::StartSound start;
+    start.sound_id = 1;
+    sprite.tags = {start, swf::ShowFrame{}};
+    movie.tags.push_back(sprite);
+    for (int d = 1; d <= count; ++d) movie.tags.push_back(Put(static_cast<std::uint16_t>(d), 2));
+    movie.tags.push_back(swf::ShowFrame{});
+    return movie;
+}
+
 TEST_F(HostileMovieTest, FramesPastThePaintBoundsAreRefusedWithADescription) {
     std::vector<swf::Tag> nested{Square(1), BackAndForth(2, 2000)};
     swf::DefineSprite sprite;
@@ -106,6 +123,7 @@ TEST_F(HostileMovieTest, FramesPastThePaintBoundsAreRefusedWithADescription) {
     for (std::uint32_t d = 1; d <= kMaxFrameInstances + 1; ++d) crowd.push_back(Put(static_cast<std::uint16_t>(d), 1));
     crowd.push_back(swf::ShowFrame{});
 
+    const int stages = static_cast<int>(kMaxFrameStages);
     struct Case { const char* name; swf::Movie movie; };
     const Case cases[] = {
         {"one shape past the bound", LongShapeMovie(static_cast<int>(kMaxFrameEdges) + 1)},
@@ -113,6 +131,13 @@ TEST_F(HostileMovieTest, FramesPastThePaintBoundsAreRefusedWithADescription) {
         {"sprites of long shapes in sprites", MovieOf(nested)},
         {"too many objects", MovieOf(crowd)},
         {"long shapes never placed", MovieOf({BackAndForth(1, 300000), BackAndForth(2, 300000), swf::ShowFrame{}})},
+        {"20,000 wide diagonal strokes", MovieOf({testing::WideStrokes(1, 20000, 2000), Put(1, 1), swf::ShowFrame{}})},
+        {"full-stage fills past the area bound", testing::FullStageFills(stages + 1)},
+        {"masks past the bound", testing::NestedMasks(static_cast<int>(kMaxFrameMasks) + 1)},
+        {"sounds defined past the bound", testing::ManySounds(static_cast<int>(kMaxMovieSounds) + 1, 1)},
+        {"sounds started in one frame past the bound",
+         testing::ManySounds(static_cast<int>(kMaxFrameSounds) + 1, static_cast<int>(kMaxFrameSounds) + 1)},
+        {"a sprite starting a sound, placed past the bound", SpritesStartingASound(static_cast<int>(kMaxFrameSounds) + 1)},
     };
     for (const Case& c : cases) {
         QWidget panel;
@@ -132,6 +157,79 @@ TEST_F(HostileMovieTest, FramesPastThePaintBoundsAreRefusedWithADescription) {
         const QImage shown = panel.grab().toImage();
         EXPECT_EQ(shown.pixelColor(5, 5), panel.palette().window().color()) << c.name;
     }
+}
+
+// The worst movie of each kind that the bounds let through plays and shows its frame, drawn
+// beside the window's thread; the window shows it once it is drawn.
+TEST_F(HostileMovieTest, MoviesAtTheBoundsPlay) {
+    const int stages = static_cast<int>(kMaxFrameStages);
+    struct Case { const char* name; swf::Movie movie; bool paints; };
+    const Case cases[] = {
+        {"full-stage fills at the area bound", testing::FullStageFills(stages), true},
+        {"masks at the bound", testing::NestedMasks(static_cast<int>(kMaxFrameMasks)), true},
+        {"a star at the edge bound",
+         MovieOf({testing::Star(1, static_cast<int>(kMaxFrameEdges)), Put(1, 1), swf::ShowFrame{}}), true},
+        {"sounds defined at the bound", testing::ManySounds(static_cast<int>(kMaxMovieSounds), 1), false},
+        {"sounds started at the bound",
+         testing::ManySounds(static_cast<int>(kMaxFrameSounds), static_cast<int>(kMaxFrameSounds)), false},
+    };
+    for (const Case& c : cases) {
+        QWidget panel;
+        panel.resize(100, 100);
+        auto* player = new FlashPlayer(&panel);
+        player->setGeometry(0, 0, 100, 100);
+        EXPECT_NO_THROW(player->SetMovie(Save(c.movie, QStringLiteral("edge.swf")))) << c.name;
+        const auto painted = [&] { return panel.grab().toImage().pixelColor(50, 50) != panel.palette().window().color(); };
+        QElapsedTimer waited;
+        waited.start();
+        while (c.paints && !painted() && waited.elapsed() < 60000) QCoreApplication::processEvents();
+        EXPECT_EQ(painted(), c.paints) << c.name;
+    }
+}
+
+// An id defined twice: the first definition, whatever its kind, is the one played and the one
+// counted; the later one is ignored by both.
+TEST_F(HostileMovieTest, AnIdDefinedTwicePlaysAndCountsItsFirstDefinition) {
+    const swf::Movie movie = testing::RedefinedId(2, 2, 8);
+    const PaintLoad load = WorstFrame(movie);
+    EXPECT_EQ(load.edges, 2u * 4u);
+    EXPECT_EQ(load.instances, 2u);
+    QWidget panel;
+    panel.resize(100, 100);
+    auto* player = new FlashPlayer(&panel);
+    player->setGeometry(0, 0, 100, 100);
+    player->SetMovie(Save(movie, QStringLiteral("twice.swf")));
+    const QImage shown = panel.grab().toImage();
+    EXPECT_NE(shown.pixelColor(0, 0), panel.palette().window().color()) << "the square shows";
+    EXPECT_EQ(shown.pixelColor(50, 50), panel.palette().window().color()) << "the sprite's stars do not";
+}
+
+TEST(PaintBounds, AreaMasksAndSoundsOfTheWorstFrame) {
+    // Sounds 1 to 3, two of them started; a full-stage rectangle at depth 1, moved later to twice the size each way; a mask of it
+    // at depth 2; a 200-twip line of width 20 at depth 3.
+    swf::ShapeBuilder line;
+    line.SetStyle(0, 0, line.AddLine(20, {0, 0, 0, 255}));
+    line.MoveTo(0, 0);
+    line.LineTo(200, 0);
+    swf::PlaceObject2 grow;
+    grow.depth = 1;
+    grow.move = true;
+    grow.matrix = swf::Matrix::RotateScale(0, 2, 0, 0);
+    swf::PlaceObject2 mask = Put(2, 10);
+    mask.clip_depth = 3;
+    swf::Movie movie = testing::ManySounds(3, 2);
+    movie.tags.pop_back();
+    for (swf::Tag tag : std::vector<swf::Tag>{testing::FullStage(10), line.Build(11), Put(1, 10), mask, Put(3, 11),
+                                              swf::ShowFrame{}, grow, swf::ShowFrame{}}) {
+        movie.tags.push_back(std::move(tag));
+    }
+    const PaintLoad load = WorstFrame(movie);
+    // Past the stage the fill is clipped: one stage at most, however it is scaled.
+    const double stroke = (200.0 + 20) * 20 / (2000.0 * 2000);
+    EXPECT_DOUBLE_EQ(load.stages, 1 + 1 + stroke);
+    EXPECT_EQ(load.masks, 1u);
+    EXPECT_EQ(load.sounds, 3u);
+    EXPECT_EQ(load.started, 2u);
 }
 
 TEST(PaintBounds, WorstFrameCountsEveryDepthsLargestObject) {

@@ -230,6 +230,52 @@ TEST_F(PadSaveTest, CancelWritesNothingAlsoAfterAnEarlierSave) {
     EXPECT_EQ(w_->fileDialog().FileName, QString::fromStdString(file.string()));
 }
 
+// A name another drawing has is replaced only when the child says "是"; "否" keeps that drawing
+// and the pad. A bare name asks about the ".bmp" name written; a new name asks nothing.
+TEST_F(PadSaveTest, ReplacingAnExistingDrawingAsksFirst) {
+    const fs::path file = app() / fs::path(std::u8string(u8"画.bmp"));
+    const struct {
+        const char* name;
+        const char* chosen;
+        bool exists;
+        int answer;
+    } cases[] = {
+        {"yes replaces", "画.bmp", true, kAnswerYes},
+        {"no keeps the drawing", "画.bmp", true, kAnswerNo},
+        {"a bare name asks about its bitmap", "画", true, kAnswerNo},
+        {"a bare name, yes", "画", true, kAnswerYes},
+        {"a new name asks nothing", "画", false, kAnswerNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.exists) WriteBytes(file, "the first drawing");
+        w_->ClearPad();
+        DrawStroke();
+        const QImage drawn = Pad();
+        dialogs().ClearLog();
+        dialogs().QueueFile(QString::fromStdString((app() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(c.chosen)))).string()));
+        dialogs().QueueAnswer(c.answer);
+        w_->SavePad();
+        std::vector<ShownBox> questions;
+        for (const ShownBox& box : dialogs().shown()) {
+            if (box.kind == ShownBox::Kind::Message) questions.push_back(box);
+        }
+        ASSERT_EQ(questions.size(), c.exists ? 1u : 0u);
+        if (c.exists) {
+            EXPECT_EQ(questions[0].text, QStringLiteral("文件已存在，要替换吗？"));
+            EXPECT_EQ(questions[0].style, kStyleYesNo | kIconQuestion);
+        }
+        if (c.exists && c.answer == kAnswerNo) {
+            EXPECT_EQ(ReadBytes(file), "the first drawing");
+        } else {
+            EXPECT_EQ(Saved(file), drawn.convertToFormat(QImage::Format_RGB32));
+        }
+        EXPECT_EQ(Pad(), drawn);
+        EXPECT_EQ(ErrorBoxes(), 0);
+    }
+}
+
 TEST_F(PadSaveTest, AFailedSaveShowsTheErrorBoxAndKeepsThePad) {
     DrawStroke();
     const QImage drawn = Pad();
