@@ -151,3 +151,29 @@ function(kiwaro_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# kiwaro_modules_beside(target): the program's own modules (the ad browser and the sound device)
+# laid into the folder of the program `target`, as an install lays them into the application
+# folder: a program loads them from its own folder and nowhere else. Each copy is written under
+# a new name and renamed over the old one, so a program still running keeps its loaded module.
+function(kiwaro_modules_beside target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MAKE_C_IDENTIFIER "modules_in_${dir}" laid)
+  if(NOT TARGET ${laid})
+    set(outputs "")
+    foreach(module kiwaro_ad_browser kiwaro_sound_device)
+      string(REPLACE "_" "-" file "${module}.so")
+      add_custom_command(OUTPUT ${dir}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${module}> ${dir}/${file}.new
+        COMMAND ${CMAKE_COMMAND} -E rename ${dir}/${file}.new ${dir}/${file}
+        DEPENDS ${module}
+        COMMENT "Laying ${file} beside the programs in ${dir}")
+      list(APPEND outputs ${dir}/${file})
+    endforeach()
+    add_custom_target(${laid} DEPENDS ${outputs})
+  endif()
+  add_dependencies(${target} ${laid})
+endfunction()
