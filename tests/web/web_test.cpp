@@ -131,6 +131,11 @@ TEST(BoundedPage, HostilePagesAreRefused) {
         {"one huge paragraph", QByteArray(kMaxPageText + 1, 'x')},
         {"huge style sheet", "<style>" + QByteArray(kMaxPageText + 1, ' ') + "</style><p>x</p>"},
         {"huge attribute", "<p title=\"" + QByteArray(kMaxPageText + 1, 'x') + "\">x</p>"},
+        {"100 rows of cells 20,000 columns wide", "<table>" + Repeat("<tr><td colspan=\"20000\">x", 100) + "</table>"},
+        {"130 cells spanning 65,535 rows and columns", "<table><tr>" + Repeat("<td rowspan=\"65535\" colspan=\"65535\">x", 130)},
+        {"a wide row over many empty rows", "<table><tr>" + Repeat("<td colspan=\"50\">x", 8) + Repeat("<tr>", 200) + "</table>"},
+        {"a cell spanning rows far below", "<table>" + Repeat("<tr><td rowspan=\"3000\">x", 2) + "</table>"},
+        {"wide cells without a table", Repeat("<td colspan=\"9999\">x", 2)},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(BoundedPage(QString::fromLatin1(c.html)).has_value()) << c.name;
@@ -148,6 +153,8 @@ TEST(BoundedPage, OrdinaryPagesComeBackWellFormed) {
         {"comments, scripts and declarations go", "<!DOCTYPE html><!-- <table> --><script>x<y</script><?x?>a",
          "a"},
         {"stray angle bracket", "a < b", "a &lt; b"},
+        {"cells spanning rows and columns", "<table><tr><th colspan=2>a<tr><td rowspan=' 2 '>b<td>c<tr><td colspan=x>d</table>",
+         "<table><tr><th colspan=\"2\">a</th></tr><tr><td rowspan=\" 2 \">b</td><td>c</td></tr><tr><td colspan=\"x\">d</td></tr></table>"},
         {"attributes rebuilt", "<a href='x\"y' onclick=go() 1x=2 TARGET=_top>k</a>",
          "<a href=\"x&quot;y\" onclick=\"go()\" target=\"_top\">k</a>"},
         {"empty elements", "<img src=a.png><br/><input value=1>x", "<img src=\"a.png\"><br><input value=\"1\"></input>x"},
