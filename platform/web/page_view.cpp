@@ -2,14 +2,17 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <set>
 
+#include "platform/picture/jpeg_scans.h"
 #include "platform/web/page_bounds.h"
 #include "platform/web/web.h"
 
@@ -22,6 +25,10 @@ constexpr int kMaxPictureSide = 2048;
 constexpr qint64 kMaxPicturePixels = 2 << 20;
 // All the pictures of one page together, decoded at 32 bits a pixel.
 constexpr qint64 kMaxPagePictureBytes = 16 << 20;
+// The decoder's walks over a picture, scans times pixels: one picture at its largest with
+// sixteen scans, and all the pictures of a page together four times that.
+constexpr qint64 kMaxPictureScanPixels = 16 * kMaxPicturePixels;
+constexpr qint64 kMaxPageScanPixels = 4 * kMaxPictureScanPixels;
 // The network thread reads ahead no more than this; the rest waits in the socket.
 constexpr qint64 kReadAhead = 64 << 10;
 
@@ -84,7 +91,19 @@ struct PageView::Fetches {
     std::set<QString> started;
     std::vector<QNetworkReply*> running;
     qint64 decodedBytes = 0;
+    qint64 scanPixels = 0;
 };
+
+namespace {
+// Decodes on a worker thread, so the window's thread never waits for a picture; the work each
+// picture may cost is bounded before it is handed over.
+QImage Decode(QByteArray bytes, qint64 maxPixels) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 >> 20));
+    return reader.read();
+}
+}  // namespace
 
 PageView::PageView(QWidget* parent)
     : QTextBrowser(parent), network_(new QNetworkAccessManager(this)), fetches_(std::make_unique<Fetches>()) {
@@ -168,8 +187,6 @@ void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
         QByteArray bytes = *body + reply->read(kMaxPictureBytes - body->size());
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
-        // The decoder itself refuses to allocate more than one picture may take.
-        reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
         // Sizes are checked before decoding: the header's word is all there is to go by.
         const QSize size = reader.size();
         const qint64 pixels = qint64(size.width()) * size.height();
@@ -177,15 +194,39 @@ void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
             pixels > kMaxPicturePixels || fetches_->decodedBytes + pixels * 4 > kMaxPagePictureBytes) {
             return;
         }
-        const QImage image = reader.read();
-        if (image.isNull() || fetches_->decodedBytes + image.sizeInBytes() > kMaxPagePictureBytes) return;
-        fetches_->decodedBytes += image.sizeInBytes();
-        // The document asks by the name the page wrote, which may be relative.
-        document()->addResource(QTextDocument::ImageResource, name, image);
-        document()->addResource(QTextDocument::ImageResource, url, image);
-        // Lay the page out again so the picture takes its place.
-        document()->markContentsDirty(0, document()->characterCount());
+        // A JPEG is decoded scan by scan, each walking the whole picture: its scans are counted first.
+        const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const qint64 scanPixels = reader.format() == "jpeg" ? qint64(picture::JpegScans(raw)) * pixels : pixels;
+        if ((reader.format() == "jpeg" && !picture::JpegWithinBounds(raw, pixels, kMaxPictureScanPixels)) ||
+            fetches_->scanPixels + scanPixels > kMaxPageScanPixels) {
+            return;
+        }
+        fetches_->scanPixels += scanPixels;
+        fetches_->decodedBytes += pixels * 4;  // held for it while it decodes
+        Fetches* page = fetches_.get();
+        QPointer<PageView> view(this);
+        QThreadPool::globalInstance()->start([view, page, name, url, bytes = std::move(bytes), pixels] {
+            QImage image = Decode(bytes, kMaxPicturePixels);
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, page, name, url, pixels, image = std::move(image)] {
+                    if (view) view->ShowPicture(page, name, url, pixels, image);
+                },
+                Qt::QueuedConnection);
+        });
     });
+}
+
+void PageView::ShowPicture(const Fetches* page, const QUrl& name, const QUrl& url, qint64 pixels, const QImage& image) {
+    if (page != fetches_.get()) return;  // decoded for a page no longer on show
+    fetches_->decodedBytes -= pixels * 4;
+    if (image.isNull() || fetches_->decodedBytes + image.sizeInBytes() > kMaxPagePictureBytes) return;
+    fetches_->decodedBytes += image.sizeInBytes();
+    // The document asks by the name the page wrote, which may be relative.
+    document()->addResource(QTextDocument::ImageResource, name, image);
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    // Lay the page out again so the picture takes its place.
+    document()->markContentsDirty(0, document()->characterCount());
 }
 
 }  // namespace kiwaro::web

@@ -8,6 +8,7 @@
 
 #include "platform/web/controls.h"
 
+class QImage;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -29,9 +30,9 @@ private:
 };
 
 // Shows one HTML page fetched over HTTP. Loads while hidden. Pictures are fetched from the
-// page's own host only, a few and small ones; nothing is ever read from local files. What is
-// read from the network and decoded is capped, and a page too deep or too large to lay out
-// quickly is not shown.
+// page's own host only, a few and small ones, and decoded off the window's thread; nothing is
+// ever read from local files. What is read from the network and decoded, and the decoder's work,
+// are capped, and a page too deep or too large to lay out quickly is not shown.
 class PageView : public QTextBrowser, public PageControl {
 public:
     explicit PageView(QWidget* parent = nullptr);
@@ -50,6 +51,7 @@ protected:
 private:
     struct Fetches;
     void FetchPicture(const QUrl& name, const QUrl& url);
+    void ShowPicture(const Fetches* page, const QUrl& name, const QUrl& url, qint64 pixels, const QImage& image);
     QNetworkAccessManager* network_;
     QNetworkReply* page_ = nullptr;
     QUrl loaded_;

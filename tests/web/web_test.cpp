@@ -20,6 +20,7 @@
 
 #include "platform/web/page_bounds.h"
 #include "platform/web/web.h"
+#include "tests/support/scan_bomb.h"
 
 namespace kiwaro::web {
 namespace {
@@ -293,6 +294,24 @@ TEST_F(PageViewTest, PicturesOfAPageTogetherStayUnderTheDecodedCap) {
     EXPECT_GT(total, 0) << "some pictures show";
     EXPECT_LE(total, 16 << 20);
     EXPECT_EQ(decoded(QStringLiteral("/huge.png")), 0);
+}
+
+// Scan-bomb JPEGs within every size limit: each scan walks the whole picture, and the window
+// waited seconds for each. They are refused before decoding; the ordinary picture beside them
+// shows, decoded while the window goes on answering.
+TEST_F(PageViewTest, ScanBombPicturesAreNeverDecoded) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    server.pages["/bomb.jpg"] = {"image/jpeg", testing::ScanBomb(picture, 20000)};
+    server.pages["/ordinary.jpg"] = {"image/jpeg", testing::ScanBomb(picture, 0)};
+    Serve("/bombs.htm", "<p>x</p><img src=\"/bomb.jpg\"><img src=\"/ordinary.jpg\">");
+    ASSERT_TRUE(Load("/bombs.htm"));
+    const auto width = [&](const char* name) {
+        return view->document()->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))).value<QImage>().width();
+    };
+    EXPECT_TRUE(WaitFor([&] { return width("/ordinary.jpg") == 400; }, 5000));
+    QTest::qWait(300);
+    EXPECT_LE(width("/bomb.jpg"), 1) << "the scan bomb was decoded";
 }
 
 }  // namespace
