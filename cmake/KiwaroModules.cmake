@@ -177,3 +177,32 @@ function(kiwaro_modules_beside target)
   endif()
   add_dependencies(${target} ${laid})
 endfunction()
+
+# kiwaro_install_replacing(targets...): installs each program or library into the application
+# folder under a new name, then renames it over the old file. A program still running keeps the
+# file it has loaded, and one starting meanwhile finds the old file or the new one whole, never
+# one half written. The list of installed files names the final file.
+function(kiwaro_install_replacing)
+  foreach(target IN LISTS ARGN)
+    # The installed file is the built one as it stands: it finds its neighbours by $ORIGIN.
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    get_target_property(type ${target} TYPE)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${target})
+    endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      get_target_property(prefix ${target} PREFIX)
+      if(prefix STREQUAL "prefix-NOTFOUND")
+        set(prefix lib)
+      endif()
+      set(name ${prefix}${name}.so)
+    endif()
+    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION . RENAME ${name}.kiwaro-new)
+    install(CODE "
+      set(app \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+      file(RENAME \"\${app}/${name}.kiwaro-new\" \"\${app}/${name}\")
+      list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES REPLACE \"/${name}[.]kiwaro-new\$\" \"/${name}\")
+    ")
+  endforeach()
+endfunction()
