@@ -9,10 +9,10 @@
 #include "platform/web/controls.h"
 
 class QImage;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kiwaro::web {
+
+class HttpGet;
 
 // The request object of TransferControl.
 class Transfer : public QObject, public TransferControl {
@@ -24,8 +24,7 @@ public:
 
 private:
     void Report(int state);
-    QNetworkAccessManager* network_;
-    QNetworkReply* reply_ = nullptr;
+    std::unique_ptr<HttpGet> request_;
     int timeoutMs_ = 5000;
 };
 
@@ -52,8 +51,7 @@ private:
     struct Fetches;
     void FetchPicture(const QUrl& name, const QUrl& url);
     void ShowPicture(const Fetches* page, const QUrl& name, const QUrl& url, qint64 pixels, const QImage& image);
-    QNetworkAccessManager* network_;
-    QNetworkReply* page_ = nullptr;
+    std::unique_ptr<HttpGet> page_;
     QUrl loaded_;
     int timeoutMs_ = 5000;
     std::unique_ptr<Fetches> fetches_;

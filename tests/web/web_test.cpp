@@ -52,7 +52,8 @@ QByteArray Png(QSize size, QColor color) {
 }
 
 // An HTTP server on 127.0.0.1: each path answers with its page, or, for "/endless", with a body
-// that never ends, sent as fast as the client takes it.
+// that never ends, and for "/endless-header-line" and "/endless-header-lines" with headers that
+// never end, sent as fast as the client takes them.
 class HostileServer : public QObject {
 public:
     HostileServer() {
@@ -71,9 +72,17 @@ public:
 private:
     void Answer(QTcpSocket* socket) {
         const QByteArray path = socket->readAll().split(' ').value(1);
-        if (path == "/endless" || path == "/endless.png") {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
-            const QByteArray chunk(64 << 10, 'x');
+        const bool body = path == "/endless" || path == "/endless.png";
+        if (body || path.startsWith("/endless-header-line")) {
+            QByteArray chunk(64 << 10, 'x');
+            if (body) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+            } else if (path == "/endless-header-line") {
+                socket->write("HTTP/1.1 200 OK\r\nX-Advert: ");
+            } else {
+                socket->write("HTTP/1.1 200 OK\r\n");
+                chunk = QByteArray("X-Advert: x\r\n").repeated(4096);
+            }
             auto more = [this, socket, chunk] {
                 while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (256 << 10)) {
                     endlessSent += socket->write(chunk);
@@ -257,6 +266,31 @@ TEST_F(PageViewTest, EndlessBodiesAreCutAtTheCap) {
     ASSERT_TRUE(Load("/pictured.htm"));
     ASSERT_TRUE(WaitFor([&] { return server.endlessClosed; }, 4000));
     EXPECT_LT(server.endlessSent, 48 << 20);
+}
+
+// Headers that never end: the request fails within its time, the page never shows, and the
+// client stops reading long before the sockets' buffers would let the server fill memory.
+TEST_F(PageViewTest, HeadersThatNeverEndAreCutOff) {
+    for (const char* path : {"/endless-header-line", "/endless-header-lines"}) {
+        SCOPED_TRACE(path);
+        server.endlessSent = 0;
+        server.endlessClosed = false;
+        Transfer transfer;
+        transfer.SetTimeout(3000);
+        std::vector<int> states;
+        transfer.onStateChanged = [&](int state) { states.push_back(state); };
+        transfer.Execute(server.Host() + QString::fromLatin1(path));
+        ASSERT_TRUE(WaitFor([&] { return !states.empty(); }, 6000));
+        EXPECT_EQ(states, std::vector<int>{kStateError});
+        ASSERT_TRUE(WaitFor([&] { return server.endlessClosed; }, 2000));
+        EXPECT_LT(server.endlessSent, 48 << 20);
+
+        server.endlessClosed = false;
+        view->Navigate(server.Host() + QString::fromLatin1(path));
+        ASSERT_TRUE(WaitFor([&] { return server.endlessClosed; }, 6000));
+        QTest::qWait(50);
+        EXPECT_FALSE(view->LoadedUrl().isValid());
+    }
 }
 
 TEST_F(PageViewTest, TheRequestThatIsNeverReadHoldsNoEndlessBody) {
