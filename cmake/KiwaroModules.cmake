@@ -151,3 +151,58 @@ function(kiwaro_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# kiwaro_modules_beside(target): the program's own modules (the ad browser and the sound device)
+# laid into the folder of the program `target`, as an install lays them into the application
+# folder: a program loads them from its own folder and nowhere else. Each copy is written under
+# a new name and renamed over the old one, so a program still running keeps its loaded module.
+function(kiwaro_modules_beside target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MAKE_C_IDENTIFIER "modules_in_${dir}" laid)
+  if(NOT TARGET ${laid})
+    set(outputs "")
+    foreach(module kiwaro_ad_browser kiwaro_sound_device)
+      string(REPLACE "_" "-" file "${module}.so")
+      add_custom_command(OUTPUT ${dir}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${module}> ${dir}/${file}.new
+        COMMAND ${CMAKE_COMMAND} -E rename ${dir}/${file}.new ${dir}/${file}
+        DEPENDS ${module}
+        COMMENT "Laying ${file} beside the programs in ${dir}")
+      list(APPEND outputs ${dir}/${file})
+    endforeach()
+    add_custom_target(${laid} DEPENDS ${outputs})
+  endif()
+  add_dependencies(${target} ${laid})
+endfunction()
+
+# kiwaro_install_replacing(targets...): installs each program or library into the application
+# folder under a new name, then renames it over the old file. A program still running keeps the
+# file it has loaded, and one starting meanwhile finds the old file or the new one whole, never
+# one half written. The list of installed files names the final file.
+function(kiwaro_install_replacing)
+  foreach(target IN LISTS ARGN)
+    # The installed file is the built one as it stands: it finds its neighbours by $ORIGIN.
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    get_target_property(type ${target} TYPE)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${target})
+    endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      get_target_property(prefix ${target} PREFIX)
+      if(prefix STREQUAL "prefix-NOTFOUND")
+        set(prefix lib)
+      endif()
+      set(name ${prefix}${name}.so)
+    endif()
+    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION . RENAME ${name}.kiwaro-new)
+    install(CODE "
+      set(app \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+      file(RENAME \"\${app}/${name}.kiwaro-new\" \"\${app}/${name}\")
+      list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES REPLACE \"/${name}[.]kiwaro-new\$\" \"/${name}\")
+    ")
+  endforeach()
+endfunction()

@@ -10,7 +10,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/program/main.cpp)
   target_link_libraries(mavelo PRIVATE ${program_libs})
   kiwaro_warnings(mavelo)
   kiwaro_embed_resources(mavelo MANIFESTS ${program_manifests} DEPENDS ${program_resource_targets})
-  install(TARGETS mavelo RUNTIME DESTINATION .)
+  kiwaro_install_replacing(mavelo)
 endif()
 
 # A program-resources library for tests that need the program's own resources.

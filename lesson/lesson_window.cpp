@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/failure/failure.h"
 #include "platform/fileattr/fileattr.h"
+#include "platform/text/safe_write.h"
 #include "platform/text/textfile.h"
 #include "shell/frame.h"
 #include "shell/windows.h"
@@ -84,6 +86,36 @@ QString MissingMovie(const fs::path& movie, const QString& id, const fs::path& p
     }
     return QStringLiteral("文件 %1 不存在：登记的影片包是另一个文件夹里的 %2，它把影片 %3 写到了 %4")
         .arg(Shown(movie), Shown(pack), id, Shown(written));
+}
+
+// Why the pack left no movie where the window reads it, and what a parent can do. The pack keeps
+// its failures to itself (an unwritable folder is no failure of its call), so the window makes
+// the same write itself: a file of a movie's size, through the same writer, at the same name.
+QString NoMovie(const fs::path& movie, const QString& id, const fs::path& pack) {
+    const std::string trial(256 << 10, '\0');  // larger than any movie
+    const text::SafeWriteResult tried = text::WriteBytesSafely(movie, trial, text::Durability::kScratch);
+    std::error_code ignored;
+    if (tried.ok()) {
+        fs::remove(movie, ignored);
+        return MissingMovie(movie, id, pack);
+    }
+    const QString folder = Shown(movie.parent_path());
+    const QString why = QString::fromStdString(text::SystemErrorText(tried.error));
+    switch (tried.error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("影片无法写到本软件的文件夹 %1（%2）。请家长删除一些不用的文件，腾出磁盘空间后再选这个字")
+                .arg(folder, why);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("影片无法写到本软件的文件夹 %1（%2）。请家长让这个用户可以写入这个文件夹，"
+                                  "或者把本软件重新安装到这个用户自己的文件夹里")
+                .arg(folder, why);
+        default:
+            return QStringLiteral("影片无法写到本软件的文件夹 %1（%2）。请家长检查这个文件夹和磁盘后再选这个字").arg(folder, why);
+    }
 }
 
 }  // namespace
@@ -212,6 +244,11 @@ void LessonWindow::Load() {
         ShowNameAndPhoto();
         ReadStrokeSwitch();
         // Raises ShowSelectedMovie, which reports its own failures; an empty list fails here.
+        if (characters_->ListCount() == 0) {
+            throw Failure(QStringLiteral("字表 %1 里一个字也没有，这个年级现在没有字可学。请家长在主界面的“设置软件”里"
+                                         "选这个年级，按“默  认”恢复默认的字表")
+                              .arg(Shown(ListFilePath(grade_))));
+        }
         characters_->SetListIndex(0);
         music_.PrepareMusicFile(grade_.musicId);
         pinwheel_->SetMovie(Shown(AppFile("fengche.swf")));
@@ -244,6 +281,12 @@ void LessonWindow::ShowSelectedMovie() {
         const QString id = movieIds_->List(characters_->ListIndex());
         com::CallByName(pack_, QString::fromLatin1(grade_.method), {com::TextArgument(id)});
         const fs::path movie = AppFile("temp.swf");
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(movie, error))) {
+            throw Failure(QStringLiteral("本软件的文件夹 %1 里有一个名叫 temp.swf 的文件夹，影片写不进去。"
+                                         "请家长把这个文件夹移走或改名，然后再选这个字")
+                              .arg(Shown(movie.parent_path())));
+        }
         try {
             movie_->SetMovie(Shown(movie));
         } catch (const Failure&) {
@@ -252,13 +295,12 @@ void LessonWindow::ShowSelectedMovie() {
             throw;
         }
         // A pack without this movie wrote no file: that is the failure the child sees.
-        std::error_code error;
         if (!fs::remove(movie, error)) {
             if (error) {
                 throw Failure(QStringLiteral("无法删除文件 %1：%2")
                                   .arg(Shown(movie), QString::fromStdString(text::SystemErrorText(error.value()))));
             }
-            throw Failure(MissingMovie(movie, id, pack_.ServerFile()));
+            throw Failure(NoMovie(movie, id, pack_.ServerFile()));
         }
         pack_.Release();
         ClearPad();

@@ -1,5 +1,4 @@
-// Opens the sound device through its module, loaded by absolute path on first use: beside the
-// program file, or where the build made it (for tests and benchmarks run in the build folder).
+// Opens the sound device through its module, loaded from the program's folder on first use.
 #include <QCoreApplication>
 
 #include <mutex>
@@ -15,7 +14,7 @@ namespace {
 KiwaroOpenSoundDevice LoadModule() {
     // A module that does not load leaves the program without a device, like a missing card.
     return reinterpret_cast<KiwaroOpenSoundDevice>(
-        module::LoadModuleEntry("kiwaro-sound-device.so", KIWARO_SOUND_DEVICE_BUILT, "kiwaro_open_sound_device").address);
+        module::LoadModuleEntry("kiwaro-sound-device.so", "kiwaro_open_sound_device").address);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Loads the ad browser module on first use: beside the program file, or where the build made it.
+// Loads the ad browser module from the program's folder on first use.
 #include "platform/web/controls.h"
 
 #include "platform/failure/failure.h"
@@ -12,7 +12,11 @@ constexpr const char* kModuleName = "kiwaro-ad-browser.so";
 const ControlMaker& Maker() {
     static const ControlMaker* maker = nullptr;  // the window's thread only
     if (maker == nullptr) {
-        const module::Entry entry = module::LoadModuleEntry(kModuleName, KIWARO_AD_BROWSER_BUILT, "kiwaro_ad_browser");
+        const module::Entry entry = module::LoadModuleEntry(kModuleName, "kiwaro_ad_browser");
+        if (entry.missing) {
+            throw Failure(QStringLiteral("广告面板的模块 %1 不在本软件的文件夹里，无法载入。请重新安装本软件")
+                              .arg(QString::fromLatin1(kModuleName)));
+        }
         if (entry.address == nullptr) {
             throw Failure(QStringLiteral("广告面板的模块 %1 无法载入：%2。请重新安装本软件")
                               .arg(QString::fromLatin1(kModuleName), QString::fromLocal8Bit(entry.error.c_str())));

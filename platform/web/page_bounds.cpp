@@ -1,6 +1,7 @@
 #include "platform/web/page_bounds.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace kiwaro::web {
@@ -27,6 +28,20 @@ bool IsTablePart(QStringView name) { return name == u"table" || name == u"tr" ||
 // row: those count as open elements too.
 int Weight(QStringView name) { return IsCell(name) ? 3 : name == u"tr" ? 2 : 1; }
 
+// A table's grid as its rows and cells make it: rows, the widest row, the columns that cells
+// spanning rows carry into later rows, and the last row such a cell reaches.
+struct Grid {
+    qint64 rows = 0, row = 0, widest = 0, carried = 0, lastRow = 0;
+    qint64 Places() const { return std::max(rows, lastRow) * (widest + carried); }
+};
+
+// A span as the document's parser reads it: a number, else 1.
+qint64 Span(QStringView value) {
+    bool ok = false;
+    const qint64 n = value.trimmed().toLongLong(&ok);
+    return ok && n > 1 ? std::min(n, kMaxPageGridPlaces + 1) : 1;
+}
+
 class Rewriter {
 public:
     explicit Rewriter(QStringView html) : in_(html) { out_.reserve(html.size() + 64); }
@@ -40,6 +55,7 @@ public:
             if (lt >= 0) Markup();
         }
         while (ok_ && !open_.empty()) Close();
+        Check(loose_);
         if (!ok_) return std::nullopt;
         return out_;
     }
@@ -127,8 +143,11 @@ private:
             bool valid = IsAsciiLetter(name.front());
             for (QChar n : name) valid = valid && IsNameChar(n);
             if (!valid) continue;
+            const QString lower = name.toString().toLower();
+            if (lower == u"colspan") colspan_ = Span(value);
+            if (lower == u"rowspan") rowspan_ = Span(value);
             out += u' ';
-            out += name.toString().toLower();
+            out += lower;
             if (hasValue) {
                 text_ += value.size();
                 out += QStringLiteral("=\"");
@@ -151,6 +170,7 @@ private:
     }
 
     void StartTag(const QString& name) {
+        colspan_ = rowspan_ = 1;
         const QString attributes = Attributes();
         if (name == u"script") {
             SkipPast(u"</script");
@@ -170,6 +190,24 @@ private:
             if (!open_.empty() && open_.back() == name) Close();
         }
         if (IsCell(name) && ++cells_ > kMaxPageCells) ok_ = false;
+        if (name == u"table") {
+            tables_.emplace_back();
+        } else if (name == u"tr") {
+            Grid& grid = Current();
+            ++grid.rows;
+            grid.row = 0;
+            Check(grid);
+        } else if (IsCell(name)) {
+            Grid& grid = Current();
+            grid.rows = std::max<qint64>(grid.rows, 1);  // the row the parser puts around a lone cell
+            grid.row += colspan_;
+            grid.widest = std::max(grid.widest, grid.row);
+            if (rowspan_ > 1) {
+                grid.carried += colspan_;
+                grid.lastRow = std::max(grid.lastRow, grid.rows - 1 + rowspan_);
+            }
+            Check(grid);
+        }
         out_ += u'<';
         out_ += name;
         out_ += attributes;
@@ -210,9 +248,19 @@ private:
         }
     }
 
+    Grid& Current() { return tables_.empty() ? loose_ : tables_.back(); }
+
+    void Check(const Grid& grid) {
+        if (places_ + grid.Places() > kMaxPageGridPlaces) ok_ = false;
+    }
+
     void Close() {
         const QString name = open_.back();
         open_.pop_back();
+        if (name == u"table" && !tables_.empty()) {
+            places_ += tables_.back().Places();
+            tables_.pop_back();
+        }
         depth_ -= Weight(name);
         if (IsTablePart(name)) --tableParts_;
         out_ += QStringLiteral("</");
@@ -225,6 +273,10 @@ private:
     QString out_;
     std::vector<QString> open_;
     int depth_ = 0, tableParts_ = 0, elements_ = 0, cells_ = 0;
+    qint64 colspan_ = 1, rowspan_ = 1;  // of the tag being read
+    std::vector<Grid> tables_;          // the open tables, innermost last
+    Grid loose_;                        // cells outside any table
+    qint64 places_ = 0;                 // of the tables closed so far
     qsizetype text_ = 0;
     bool ok_ = true;
 };

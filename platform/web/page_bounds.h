@@ -12,6 +12,9 @@ inline constexpr int kMaxPageElements = 1500;   // start tags
 inline constexpr int kMaxPageDepth = 48;        // open elements, counting the table and row a cell may imply
 inline constexpr int kMaxPageTableParts = 18;   // open tables, rows and cells: six tables nested
 inline constexpr int kMaxPageCells = 400;       // table cells in all
+// Places in the tables' grids, as spanning cells widen and lengthen them: the layout walks every
+// place of a table's grid, filled or not.
+inline constexpr qint64 kMaxPageGridPlaces = 2000;
 inline constexpr qsizetype kMaxPageText = 16384;  // characters of text and style sheets
 
 // The page rewritten as well-formed markup the document's parser cannot read deeper than we

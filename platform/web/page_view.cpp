@@ -1,15 +1,17 @@
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <set>
 
+#include "platform/picture/jpeg_scans.h"
+#include "platform/web/http_get.h"
 #include "platform/web/page_bounds.h"
 #include "platform/web/web.h"
 
@@ -22,27 +24,10 @@ constexpr int kMaxPictureSide = 2048;
 constexpr qint64 kMaxPicturePixels = 2 << 20;
 // All the pictures of one page together, decoded at 32 bits a pixel.
 constexpr qint64 kMaxPagePictureBytes = 16 << 20;
-// The network thread reads ahead no more than this; the rest waits in the socket.
-constexpr qint64 kReadAhead = 64 << 10;
-
-// Collects a reply's body as it arrives and stops the reply that runs past its time or its
-// size, so an endless or trickling body never holds more than the cap.
-std::shared_ptr<QByteArray> Bound(QNetworkReply* reply, int timeoutMs, qint64 maxBytes) {
-    auto body = std::make_shared<QByteArray>();
-    reply->setReadBufferSize(kReadAhead);
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline->start(timeoutMs);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes) reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, maxBytes] {
-        body->append(reply->read(std::min(reply->bytesAvailable(), maxBytes + 1 - body->size())));
-        if (body->size() > maxBytes) reply->abort();
-    });
-    return body;
-}
+// The decoder's walks over a picture, scans times pixels: one picture at its largest with
+// sixteen scans, and all the pictures of a page together four times that.
+constexpr qint64 kMaxPictureScanPixels = 16 * kMaxPicturePixels;
+constexpr qint64 kMaxPageScanPixels = 4 * kMaxPictureScanPixels;
 
 // What the document gets for a picture it may not have: never a null image, for on a null one
 // it reads the name from the disk itself.
@@ -53,12 +38,6 @@ const QImage& Placeholder() {
         return one;
     }();
     return image;
-}
-
-QNetworkRequest PlainRequest(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return request;
 }
 
 bool SameServer(const QUrl& a, const QUrl& b) {
@@ -82,58 +61,44 @@ QString DecodePage(const QByteArray& body, const QByteArray& contentType) {
 
 struct PageView::Fetches {
     std::set<QString> started;
-    std::vector<QNetworkReply*> running;
+    std::vector<std::unique_ptr<HttpGet>> running;
     qint64 decodedBytes = 0;
+    qint64 scanPixels = 0;
 };
 
-PageView::PageView(QWidget* parent)
-    : QTextBrowser(parent), network_(new QNetworkAccessManager(this)), fetches_(std::make_unique<Fetches>()) {
+namespace {
+// Decodes on a worker thread, so the window's thread never waits for a picture; the work each
+// picture may cost is bounded before it is handed over.
+QImage Decode(QByteArray bytes, qint64 maxPixels) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 >> 20));
+    return reader.read();
+}
+}  // namespace
+
+PageView::PageView(QWidget* parent) : QTextBrowser(parent), fetches_(std::make_unique<Fetches>()) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
 }
 
-PageView::~PageView() {
-    for (QNetworkReply* r : fetches_->running) {
-        r->disconnect(this);
-        r->abort();
-    }
-    if (page_) {
-        page_->disconnect(this);
-        page_->abort();
-    }
-}
+PageView::~PageView() = default;
 
 void PageView::Navigate(const QString& address) {
-    if (page_) {
-        page_->disconnect(this);
-        page_->abort();
-        page_->deleteLater();
-        page_ = nullptr;
-    }
     const QUrl url = HttpAddress(address);
+    page_.reset();  // a page still coming is dropped
     if (!url.isValid()) return;
-    QNetworkReply* reply = network_->get(PlainRequest(url));
-    page_ = reply;
-    const auto body = Bound(reply, timeoutMs_, kMaxPageBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, body] {
-        if (reply != page_) return;
-        page_ = nullptr;
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) return;
-        body->append(reply->read(kMaxPageBytes - body->size()));
-        ShowPage(url, *body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    page_ = std::make_unique<HttpGet>(url, kMaxPageBytes, timeoutMs_, [this, url](const HttpGet& done) {
+        page_.release()->deleteLater();
+        if (!done.complete() || done.status() >= 400) return;
+        ShowPage(url, done.body(), done.Header("content-type"));
     });
 }
 
 bool PageView::ShowPage(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
-    for (QNetworkReply* r : fetches_->running) {
-        r->disconnect(this);
-        r->abort();
-        r->deleteLater();
-    }
-    fetches_ = std::make_unique<Fetches>();
+    fetches_ = std::make_unique<Fetches>();  // the pictures still coming are dropped
     document()->clear();
     loaded_ = QUrl();
     const std::optional<QString> page = BoundedPage(DecodePage(body, contentType));
@@ -157,19 +122,17 @@ QVariant PageView::loadResource(int type, const QUrl& name) {
 void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
     if (fetches_->started.count(url.toString()) != 0 || static_cast<int>(fetches_->started.size()) >= kMaxPictures) return;
     fetches_->started.insert(url.toString());
-    QNetworkReply* reply = network_->get(PlainRequest(url));
-    fetches_->running.push_back(reply);
-    const auto body = Bound(reply, timeoutMs_, kMaxPictureBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, name, url, body] {
+    fetches_->running.push_back(std::make_unique<HttpGet>(url, kMaxPictureBytes, timeoutMs_, [this, name, url](const HttpGet& done) {
         auto& running = fetches_->running;
-        running.erase(std::remove(running.begin(), running.end(), reply), running.end());
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) return;
-        QByteArray bytes = *body + reply->read(kMaxPictureBytes - body->size());
+        const auto it = std::find_if(running.begin(), running.end(), [&](const auto& r) { return r.get() == &done; });
+        if (it != running.end()) {
+            it->release()->deleteLater();
+            running.erase(it);
+        }
+        if (!done.complete() || done.status() >= 400) return;
+        QByteArray bytes = done.body();
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
-        // The decoder itself refuses to allocate more than one picture may take.
-        reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
         // Sizes are checked before decoding: the header's word is all there is to go by.
         const QSize size = reader.size();
         const qint64 pixels = qint64(size.width()) * size.height();
@@ -177,15 +140,39 @@ void PageView::FetchPicture(const QUrl& name, const QUrl& url) {
             pixels > kMaxPicturePixels || fetches_->decodedBytes + pixels * 4 > kMaxPagePictureBytes) {
             return;
         }
-        const QImage image = reader.read();
-        if (image.isNull() || fetches_->decodedBytes + image.sizeInBytes() > kMaxPagePictureBytes) return;
-        fetches_->decodedBytes += image.sizeInBytes();
-        // The document asks by the name the page wrote, which may be relative.
-        document()->addResource(QTextDocument::ImageResource, name, image);
-        document()->addResource(QTextDocument::ImageResource, url, image);
-        // Lay the page out again so the picture takes its place.
-        document()->markContentsDirty(0, document()->characterCount());
-    });
+        // A JPEG is decoded scan by scan, each walking the whole picture: its scans are counted first.
+        const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const qint64 scanPixels = reader.format() == "jpeg" ? qint64(picture::JpegScans(raw)) * pixels : pixels;
+        if ((reader.format() == "jpeg" && !picture::JpegWithinBounds(raw, pixels, kMaxPictureScanPixels)) ||
+            fetches_->scanPixels + scanPixels > kMaxPageScanPixels) {
+            return;
+        }
+        fetches_->scanPixels += scanPixels;
+        fetches_->decodedBytes += pixels * 4;  // held for it while it decodes
+        Fetches* page = fetches_.get();
+        QPointer<PageView> view(this);
+        QThreadPool::globalInstance()->start([view, page, name, url, bytes = std::move(bytes), pixels] {
+            QImage image = Decode(bytes, kMaxPicturePixels);
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, page, name, url, pixels, image = std::move(image)] {
+                    if (view) view->ShowPicture(page, name, url, pixels, image);
+                },
+                Qt::QueuedConnection);
+        });
+    }));
+}
+
+void PageView::ShowPicture(const Fetches* page, const QUrl& name, const QUrl& url, qint64 pixels, const QImage& image) {
+    if (page != fetches_.get()) return;  // decoded for a page no longer on show
+    fetches_->decodedBytes -= pixels * 4;
+    if (image.isNull() || fetches_->decodedBytes + image.sizeInBytes() > kMaxPagePictureBytes) return;
+    fetches_->decodedBytes += image.sizeInBytes();
+    // The document asks by the name the page wrote, which may be relative.
+    document()->addResource(QTextDocument::ImageResource, name, image);
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    // Lay the page out again so the picture takes its place.
+    document()->markContentsDirty(0, document()->characterCount());
 }
 
 }  // namespace kiwaro::web

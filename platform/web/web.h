@@ -8,10 +8,11 @@
 
 #include "platform/web/controls.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QImage;
 
 namespace kiwaro::web {
+
+class HttpGet;
 
 // The request object of TransferControl.
 class Transfer : public QObject, public TransferControl {
@@ -23,15 +24,14 @@ public:
 
 private:
     void Report(int state);
-    QNetworkAccessManager* network_;
-    QNetworkReply* reply_ = nullptr;
+    std::unique_ptr<HttpGet> request_;
     int timeoutMs_ = 5000;
 };
 
 // Shows one HTML page fetched over HTTP. Loads while hidden. Pictures are fetched from the
-// page's own host only, a few and small ones; nothing is ever read from local files. What is
-// read from the network and decoded is capped, and a page too deep or too large to lay out
-// quickly is not shown.
+// page's own host only, a few and small ones, and decoded off the window's thread; nothing is
+// ever read from local files. What is read from the network and decoded, and the decoder's work,
+// are capped, and a page too deep or too large to lay out quickly is not shown.
 class PageView : public QTextBrowser, public PageControl {
 public:
     explicit PageView(QWidget* parent = nullptr);
@@ -50,8 +50,8 @@ protected:
 private:
     struct Fetches;
     void FetchPicture(const QUrl& name, const QUrl& url);
-    QNetworkAccessManager* network_;
-    QNetworkReply* page_ = nullptr;
+    void ShowPicture(const Fetches* page, const QUrl& name, const QUrl& url, qint64 pixels, const QImage& image);
+    std::unique_ptr<HttpGet> page_;
     QUrl loaded_;
     int timeoutMs_ = 5000;
     std::unique_ptr<Fetches> fetches_;

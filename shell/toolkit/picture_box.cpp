@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "platform/failure/failure.h"
+#include "platform/picture/jpeg_scans.h"
 #include "platform/text/textfile.h"
 #include "shell/toolkit/controls.h"
 #include "shell/toolkit/picture_box.h"
@@ -87,8 +88,16 @@ QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto) {
     if (format == nullptr) {
         throw Failure(QStringLiteral("图片文件 %1 不是 JPEG、GIF 或 BMP 图片").arg(Shown(file)));
     }
-    const bool progressive = std::strcmp(format, "jpeg") == 0 && IsProgressiveJpeg(in);
-    QImageReader reader(&in, format);
+    const bool jpeg = std::strcmp(format, "jpeg") == 0;
+    const bool progressive = jpeg && IsProgressiveJpeg(in);
+    // A JPEG is read whole first: its scans are counted before the decoder meets them.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (jpeg) {
+        bytes = in.readAll();
+        buffer.open(QIODevice::ReadOnly);
+    }
+    QImageReader reader(jpeg ? static_cast<QIODevice*>(&buffer) : &in, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
@@ -101,6 +110,12 @@ QImage LoadPictureFile(const std::filesystem::path& file, QSize fitInto) {
     const qint64 maxPixels = scaledWhileDecoding ? kMaxScaledPicturePixels : kMaxPicturePixels;
     if (size.width() > maxSide || size.height() > maxSide || qint64(size.width()) * size.height() > maxPixels) {
         throw Failure(QStringLiteral("图片文件 %1 太大（%2 × %3 像素）").arg(Shown(file)).arg(size.width()).arg(size.height()));
+    }
+    const qint64 scanned = progressive ? qint64(size.width()) * size.height() : 0;
+    if (jpeg && !picture::JpegWithinBounds(std::string_view(bytes.constData(), bytes.size()), scanned, kMaxPictureScanPixels)) {
+        throw Failure(QStringLiteral("图片文件 %1 是分成 %2 层的 JPEG 图片，层数太多，解码太费时间，请换一张图片")
+                          .arg(Shown(file))
+                          .arg(picture::JpegScans(std::string_view(bytes.constData(), bytes.size()))));
     }
     if (shrink) {
         const QSize fitted = size.scaled(fitInto, Qt::KeepAspectRatio);

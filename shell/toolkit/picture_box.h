@@ -17,6 +17,9 @@ namespace kiwaro::shell {
 // picture (GIF, BMP, progressive JPEG) is decoded whole first and keeps the plain limits.
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+// A progressive JPEG's decoder walks the whole picture once a scan: the largest picture may have
+// sixteen scans, a smaller one more, up to the scan limit.
+inline constexpr qint64 kMaxPictureScanPixels = 16 * kMaxPicturePixels;
 inline constexpr int kMaxScaledPictureSide = 65500;
 inline constexpr qint64 kMaxScaledPicturePixels = 256 * 1024 * 1024;
 // Far above any photo a camera makes.

@@ -8,6 +8,7 @@
 #include "platform/fileattr/fileattr.h"
 #include "shell/windows.h"
 #include "tests/lesson/lesson_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kiwaro::testing {
 namespace {
@@ -314,6 +315,50 @@ TEST_F(LessonWindowTest, AnUnusableListStopsTheLoadWithTheErrorBox) {
             ExpectMovie(w, 101);
         }
         shell::UnloadWindow(w.Name());
+    }
+}
+
+// A box says what went wrong and what a parent can do about it, in the error box's frame: no
+// movie that "does not exist" when the disk is full, no bare system error number.
+TEST_F(LessonWindowTest, BoxesSayWhatHappenedAndWhatAParentCanDo) {
+    InstallPacks({1});
+    struct Case {
+        const char* what;
+        std::vector<std::string> list;
+        std::function<void(lesson::LessonWindow&)> select;  // nothing: the box comes at the opening
+        std::vector<QString> says;
+    };
+    const Case cases[] = {
+        {"empty list", {}, nullptr, {QStringLiteral("qmt01.ini 里一个字也没有"), QStringLiteral("“设置软件”"), QStringLiteral("“默  认”")}},
+        {"full disk", {"101,一", "102,二"}, [](lesson::LessonWindow& w) { FileSizeLimit full(1000); w.Next(); },
+         {QStringLiteral("影片无法写到本软件的文件夹"), QStringLiteral("磁盘空间"), QStringLiteral("请家长")}},
+        {"a folder named temp.swf", {"101,一", "102,二"},
+         [this](lesson::LessonWindow& w) {
+             fs::create_directories(app() / "temp.swf" / "inside");
+             w.Next();
+         },
+         {QStringLiteral("名叫 temp.swf 的文件夹"), QStringLiteral("请家长把这个文件夹移走或改名")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteList(1, c.list, false);
+        dialogs().ClearLog();
+        auto* w = &Open(1);
+        if (c.select) {
+            ASSERT_EQ(ErrorBoxes(), 0);
+            c.select(*w);
+        }
+        ASSERT_EQ(ErrorBoxes(), 1);
+        const ShownBox& box = dialogs().shown().back();
+        EXPECT_EQ(box.title, QStringLiteral("系统警告"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("系统发现错误\r\n\r\n"))) << box.text.toStdString();
+        for (const QString& part : c.says) EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
+        for (const char* misleading : {"不存在", "系统错误"}) {
+            EXPECT_FALSE(box.text.contains(QString::fromUtf8(misleading))) << box.text.toStdString();
+        }
+        dialogs().ClearLog();
+        shell::UnloadWindow(w->Name());
+        fs::remove_all(app() / "temp.swf");
     }
 }
 

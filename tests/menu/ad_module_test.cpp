@@ -1,6 +1,6 @@
-// This test program lies beside a damaged ad browser module (see CMakeLists.txt), as a program
-// would in an application folder whose module was cut short: the menu with an AdHost reports it
-// in the error box and works all the same.
+// This test program lies beside a damaged ad browser module, or in a folder without one (see
+// CMakeLists.txt), as a program would in an application folder whose module was cut short or
+// lost: the menu with an AdHost reports it in the error box and works all the same.
 #include <gtest/gtest.h>
 
 #include "platform/audio/output.h"
@@ -20,7 +20,7 @@ TEST_F(ShellTest, MenuReportsABrowserModuleThatDoesNotLoad) {
     shell::SetOnLastWindowUnloaded([] {});
     testing::WriteBytes(app() / "config" / "adhost.ini", "127.0.0.1:9\r\n");
     shell::ShowWindow(QStringLiteral("Word"));
-    ASSERT_EQ(dialogs().shown().size(), 1u);
+    ASSERT_EQ(dialogs().shown().size(), 1u) << "folder with the " << KIWARO_MODULE_FOLDER << " module";
     EXPECT_EQ(dialogs().shown()[0].title, QStringLiteral("系统警告"));
     EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("kiwaro-ad-browser.so"))) << dialogs().shown()[0].text.toStdString();
     EXPECT_NE(shell::LoadedWindow(QStringLiteral("Word")), nullptr) << "the menu opens all the same";

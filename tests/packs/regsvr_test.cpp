@@ -1,9 +1,13 @@
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/com/registry.h"
@@ -88,6 +92,133 @@ TEST_F(RegsvrTool, RefusesWhatIsNoSelfRegisteringServer) {
         EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     }
     EXPECT_EQ(ReadBytes(registry), "# untouched\n");
+}
+
+// A pack file whose loader tables are garbage: the loader would follow them into wild memory
+// inside dlopen. Each copy below keeps every segment inside the file, so only a check of the
+// tables themselves tells it apart from a sound pack.
+class PackImage {
+public:
+    explicit PackImage(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::string& bytes() { return bytes_; }
+    template <class T>
+    T* At(std::uint64_t offset) {
+        if (offset + sizeof(T) > bytes_.size()) throw std::out_of_range("past the pack file");
+        return reinterpret_cast<T*>(bytes_.data() + offset);
+    }
+    Elf64_Ehdr* Header() { return At<Elf64_Ehdr>(0); }
+    Elf64_Phdr* Segment(std::uint32_t type) {
+        for (int i = 0; i < Header()->e_phnum; ++i) {
+            auto* p = At<Elf64_Phdr>(Header()->e_phoff + i * sizeof(Elf64_Phdr));
+            if (p->p_type == type) return p;
+        }
+        throw std::runtime_error("no such segment");
+    }
+    Elf64_Dyn* Dynamic(std::int64_t tag) {
+        for (std::uint64_t at = Segment(PT_DYNAMIC)->p_offset;; at += sizeof(Elf64_Dyn)) {
+            auto* d = At<Elf64_Dyn>(at);
+            if (d->d_tag == tag) return d;
+            if (d->d_tag == DT_NULL) throw std::runtime_error("no such dynamic entry");
+        }
+    }
+    // The file offset of an address in the first segment that holds it.
+    std::uint64_t Offset(std::uint64_t address) {
+        for (int i = 0; i < Header()->e_phnum; ++i) {
+            auto* p = At<Elf64_Phdr>(Header()->e_phoff + i * sizeof(Elf64_Phdr));
+            if (p->p_type == PT_LOAD && address >= p->p_vaddr && address < p->p_vaddr + p->p_filesz) {
+                return p->p_offset + (address - p->p_vaddr);
+            }
+        }
+        throw std::runtime_error("address outside the file");
+    }
+    // The dynamic symbol named `name`, found through the section headers the loader never reads.
+    Elf64_Sym* Symbol(const std::string& name) {
+        for (int i = 0; i < Header()->e_shnum; ++i) {
+            auto* section = At<Elf64_Shdr>(Header()->e_shoff + i * sizeof(Elf64_Shdr));
+            if (section->sh_type != SHT_DYNSYM) continue;
+            auto* strings = At<Elf64_Shdr>(Header()->e_shoff + section->sh_link * sizeof(Elf64_Shdr));
+            for (std::uint64_t at = section->sh_offset; at < section->sh_offset + section->sh_size; at += sizeof(Elf64_Sym)) {
+                auto* symbol = At<Elf64_Sym>(at);
+                if (bytes_.c_str() + strings->sh_offset + symbol->st_name == name) return symbol;
+            }
+        }
+        throw std::runtime_error("no symbol " + name);
+    }
+    Elf64_Rela* Relocation(std::int64_t tableTag, std::uint32_t type) {
+        const std::uint64_t at = Offset(Dynamic(tableTag)->d_un.d_ptr);
+        for (std::uint64_t i = 0;; ++i) {
+            auto* r = At<Elf64_Rela>(at + i * sizeof(Elf64_Rela));
+            if (ELF64_R_TYPE(r->r_info) == type) return r;
+        }
+    }
+
+private:
+    std::string bytes_;
+};
+
+TEST_F(RegsvrTool, APackWithGarbageLoaderTablesIsDamagedNotACrash) {
+    constexpr std::uint64_t kFar = 0x40000000;  // far past the pack's image
+    struct Case {
+        const char* what;
+        std::function<void(PackImage&)> spoil;
+    };
+    const Case cases[] = {
+        {"dynamic section placed far away", [](PackImage& p) { p.Segment(PT_DYNAMIC)->p_vaddr = kFar; }},
+        {"dynamic section without its end",
+         [](PackImage& p) {
+             for (std::uint64_t at = p.Segment(PT_DYNAMIC)->p_offset; at < p.Segment(PT_DYNAMIC)->p_offset + p.Segment(PT_DYNAMIC)->p_filesz;
+                  at += sizeof(Elf64_Dyn)) {
+                 if (p.At<Elf64_Dyn>(at)->d_tag == DT_NULL) p.At<Elf64_Dyn>(at)->d_tag = DT_DEBUG;
+             }
+         }},
+        {"dynamic section overwritten with bytes",
+         [](PackImage& p) { std::memset(p.bytes().data() + p.Segment(PT_DYNAMIC)->p_offset, 0x41, p.Segment(PT_DYNAMIC)->p_filesz); }},
+        {"string table far away", [](PackImage& p) { p.Dynamic(DT_STRTAB)->d_un.d_ptr = kFar; }},
+        {"string table longer than the file", [](PackImage& p) { p.Dynamic(DT_STRSZ)->d_un.d_val = kFar; }},
+        {"needed library's name past the strings", [](PackImage& p) { p.Dynamic(DT_NEEDED)->d_un.d_val = 0x7FFFFFFF; }},
+        {"symbol table far away", [](PackImage& p) { p.Dynamic(DT_SYMTAB)->d_un.d_ptr = kFar; }},
+        {"hash table far away", [](PackImage& p) { p.Dynamic(DT_GNU_HASH)->d_un.d_ptr = kFar; }},
+        {"hash table with a huge bucket count", [](PackImage& p) { *p.At<std::uint32_t>(p.Offset(p.Dynamic(DT_GNU_HASH)->d_un.d_ptr)) = 0x7FFFFFFF; }},
+        {"relocations far away", [](PackImage& p) { p.Dynamic(DT_RELA)->d_un.d_ptr = kFar; }},
+        {"relocation table longer than the file", [](PackImage& p) { p.Dynamic(DT_RELASZ)->d_un.d_val = kFar * sizeof(Elf64_Rela); }},
+        {"a relocation writes far away", [](PackImage& p) { p.Relocation(DT_RELA, R_X86_64_RELATIVE)->r_offset = kFar; }},
+        {"a relocation writes into the code", [](PackImage& p) { p.Relocation(DT_RELA, R_X86_64_RELATIVE)->r_offset = p.Header()->e_entry & ~7ull; }},
+        {"a relocation names a symbol past the table",
+         [](PackImage& p) { p.Relocation(DT_JMPREL, R_X86_64_JUMP_SLOT)->r_info = ELF64_R_INFO(0xFFFFFF, R_X86_64_JUMP_SLOT); }},
+        {"a constructor points into data",
+         [](PackImage& p) {
+             const std::uint64_t slot = p.Dynamic(DT_INIT_ARRAY)->d_un.d_ptr;
+             for (std::uint64_t at = p.Offset(p.Dynamic(DT_RELA)->d_un.d_ptr);; at += sizeof(Elf64_Rela)) {
+                 auto* r = p.At<Elf64_Rela>(at);
+                 if (r->r_offset != slot) continue;
+                 r->r_addend = static_cast<std::int64_t>(slot);
+                 return;
+             }
+         }},
+        {"the entry point outside the code", [](PackImage& p) { p.Symbol("DllRegisterServer")->st_value = kFar; }},
+        {"a loaded segment larger than memory", [](PackImage& p) { p.Segment(PT_LOAD)->p_memsz = std::uint64_t{1} << 46; }},
+        {"segments out of order", [](PackImage& p) { p.Segment(PT_LOAD)->p_vaddr = kFar; }},
+        {"program headers moved into the code", [](PackImage& p) { p.Header()->e_phoff = p.Offset(p.Header()->e_entry); }},
+        {"program header size wrong", [](PackImage& p) { p.Header()->e_phentsize = 40; }},
+        {"version needs far away", [](PackImage& p) { p.Dynamic(DT_VERNEED)->d_un.d_ptr = kFar; }},
+        {"version needs with a huge count", [](PackImage& p) { p.Dynamic(DT_VERNEEDNUM)->d_un.d_val = 1000; }},
+    };
+    const std::string sound = ReadBytes(pack);
+    WriteBytes(registry, "# untouched\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackImage image(sound);
+        c.spoil(image);
+        const fs::path spoilt = app / "spoilt.so";
+        WriteBytes(spoilt, image.bytes());
+        for (const char* option : {"", "-u "}) {
+            const ToolRun run = Regsvr(option + Quoted(spoilt), registry);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("spoilt.so 已损坏"), std::string::npos) << run.output;
+        }
+    }
+    EXPECT_EQ(ReadBytes(registry), "# untouched\n");
+    EXPECT_EQ(Regsvr(Quoted(pack), registry).status, 0) << "the sound pack still registers";
 }
 
 TEST_F(RegsvrTool, AnUnwritableOrDamagedRegistryFailsClearly) {

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include "platform/failure/failure.h"
+#include "platform/picture/jpeg_scans.h"
 #include "qt_app.h"
 #include "shell/toolkit/picture_box.h"
+#include "tests/support/scan_bomb.h"
 
 namespace kiwaro::shell {
 namespace {
@@ -208,6 +210,26 @@ TEST_F(ShellTest, RefusesOtherFilesClearly) {
         } catch (const Failure& f) {
             EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.says))) << c.file << ": " << f.what();
             EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.file))) << "names the file: " << f.what();
+        }
+    }
+}
+
+// Thousands of repeated scans in a small progressive JPEG: each walks the whole picture, and the
+// window waited tens of seconds for it. Refused before decoding; an ordinary progressive one loads.
+TEST_F(ShellTest, AJpegOfTooManyScansIsRefusedBeforeDecoding) {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 30, 30));
+    struct Case { const char* file; int scans; bool loads; };
+    for (const Case c : {Case{"ordinary.jpg", 0, true}, Case{"at_the_limit.jpg", picture::kMaxJpegScans, true},
+                         Case{"scan_bomb.jpg", 20000, false}}) {
+        testing::WriteBytes(app() / c.file, testing::ScanBomb(picture, c.scans).toStdString());
+        try {
+            EXPECT_EQ(LoadPictureFile(app() / c.file, QSize(98, 78)).size(), QSize(98, 73)) << c.file;
+            EXPECT_TRUE(c.loads) << c.file << " loaded";
+        } catch (const Failure& f) {
+            EXPECT_FALSE(c.loads) << c.file << ": " << f.what();
+            EXPECT_TRUE(f.description().contains(QStringLiteral("层数太多"))) << f.what();
+            EXPECT_TRUE(f.description().contains(QString::fromUtf8(c.file))) << f.what();
         }
     }
 }

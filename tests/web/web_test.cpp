@@ -20,6 +20,7 @@
 
 #include "platform/web/page_bounds.h"
 #include "platform/web/web.h"
+#include "tests/support/scan_bomb.h"
 
 namespace kiwaro::web {
 namespace {
@@ -51,7 +52,8 @@ QByteArray Png(QSize size, QColor color) {
 }
 
 // An HTTP server on 127.0.0.1: each path answers with its page, or, for "/endless", with a body
-// that never ends, sent as fast as the client takes it.
+// that never ends, and for "/endless-header-line" and "/endless-header-lines" with headers that
+// never end, sent as fast as the client takes them.
 class HostileServer : public QObject {
 public:
     HostileServer() {
@@ -70,9 +72,17 @@ public:
 private:
     void Answer(QTcpSocket* socket) {
         const QByteArray path = socket->readAll().split(' ').value(1);
-        if (path == "/endless" || path == "/endless.png") {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
-            const QByteArray chunk(64 << 10, 'x');
+        const bool body = path == "/endless" || path == "/endless.png";
+        if (body || path.startsWith("/endless-header-line")) {
+            QByteArray chunk(64 << 10, 'x');
+            if (body) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+            } else if (path == "/endless-header-line") {
+                socket->write("HTTP/1.1 200 OK\r\nX-Advert: ");
+            } else {
+                socket->write("HTTP/1.1 200 OK\r\n");
+                chunk = QByteArray("X-Advert: x\r\n").repeated(4096);
+            }
             auto more = [this, socket, chunk] {
                 while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (256 << 10)) {
                     endlessSent += socket->write(chunk);
@@ -131,6 +141,11 @@ TEST(BoundedPage, HostilePagesAreRefused) {
         {"one huge paragraph", QByteArray(kMaxPageText + 1, 'x')},
         {"huge style sheet", "<style>" + QByteArray(kMaxPageText + 1, ' ') + "</style><p>x</p>"},
         {"huge attribute", "<p title=\"" + QByteArray(kMaxPageText + 1, 'x') + "\">x</p>"},
+        {"100 rows of cells 20,000 columns wide", "<table>" + Repeat("<tr><td colspan=\"20000\">x", 100) + "</table>"},
+        {"130 cells spanning 65,535 rows and columns", "<table><tr>" + Repeat("<td rowspan=\"65535\" colspan=\"65535\">x", 130)},
+        {"a wide row over many empty rows", "<table><tr>" + Repeat("<td colspan=\"50\">x", 8) + Repeat("<tr>", 200) + "</table>"},
+        {"a cell spanning rows far below", "<table>" + Repeat("<tr><td rowspan=\"3000\">x", 2) + "</table>"},
+        {"wide cells without a table", Repeat("<td colspan=\"9999\">x", 2)},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(BoundedPage(QString::fromLatin1(c.html)).has_value()) << c.name;
@@ -148,6 +163,8 @@ TEST(BoundedPage, OrdinaryPagesComeBackWellFormed) {
         {"comments, scripts and declarations go", "<!DOCTYPE html><!-- <table> --><script>x<y</script><?x?>a",
          "a"},
         {"stray angle bracket", "a < b", "a &lt; b"},
+        {"cells spanning rows and columns", "<table><tr><th colspan=2>a<tr><td rowspan=' 2 '>b<td>c<tr><td colspan=x>d</table>",
+         "<table><tr><th colspan=\"2\">a</th></tr><tr><td rowspan=\" 2 \">b</td><td>c</td></tr><tr><td colspan=\"x\">d</td></tr></table>"},
         {"attributes rebuilt", "<a href='x\"y' onclick=go() 1x=2 TARGET=_top>k</a>",
          "<a href=\"x&quot;y\" onclick=\"go()\" target=\"_top\">k</a>"},
         {"empty elements", "<img src=a.png><br/><input value=1>x", "<img src=\"a.png\"><br><input value=\"1\"></input>x"},
@@ -251,6 +268,31 @@ TEST_F(PageViewTest, EndlessBodiesAreCutAtTheCap) {
     EXPECT_LT(server.endlessSent, 48 << 20);
 }
 
+// Headers that never end: the request fails within its time, the page never shows, and the
+// client stops reading long before the sockets' buffers would let the server fill memory.
+TEST_F(PageViewTest, HeadersThatNeverEndAreCutOff) {
+    for (const char* path : {"/endless-header-line", "/endless-header-lines"}) {
+        SCOPED_TRACE(path);
+        server.endlessSent = 0;
+        server.endlessClosed = false;
+        Transfer transfer;
+        transfer.SetTimeout(3000);
+        std::vector<int> states;
+        transfer.onStateChanged = [&](int state) { states.push_back(state); };
+        transfer.Execute(server.Host() + QString::fromLatin1(path));
+        ASSERT_TRUE(WaitFor([&] { return !states.empty(); }, 6000));
+        EXPECT_EQ(states, std::vector<int>{kStateError});
+        ASSERT_TRUE(WaitFor([&] { return server.endlessClosed; }, 2000));
+        EXPECT_LT(server.endlessSent, 48 << 20);
+
+        server.endlessClosed = false;
+        view->Navigate(server.Host() + QString::fromLatin1(path));
+        ASSERT_TRUE(WaitFor([&] { return server.endlessClosed; }, 6000));
+        QTest::qWait(50);
+        EXPECT_FALSE(view->LoadedUrl().isValid());
+    }
+}
+
 TEST_F(PageViewTest, TheRequestThatIsNeverReadHoldsNoEndlessBody) {
     Transfer transfer;
     transfer.SetTimeout(1500);
@@ -286,6 +328,24 @@ TEST_F(PageViewTest, PicturesOfAPageTogetherStayUnderTheDecodedCap) {
     EXPECT_GT(total, 0) << "some pictures show";
     EXPECT_LE(total, 16 << 20);
     EXPECT_EQ(decoded(QStringLiteral("/huge.png")), 0);
+}
+
+// Scan-bomb JPEGs within every size limit: each scan walks the whole picture, and the window
+// waited seconds for each. They are refused before decoding; the ordinary picture beside them
+// shows, decoded while the window goes on answering.
+TEST_F(PageViewTest, ScanBombPicturesAreNeverDecoded) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    server.pages["/bomb.jpg"] = {"image/jpeg", testing::ScanBomb(picture, 20000)};
+    server.pages["/ordinary.jpg"] = {"image/jpeg", testing::ScanBomb(picture, 0)};
+    Serve("/bombs.htm", "<p>x</p><img src=\"/bomb.jpg\"><img src=\"/ordinary.jpg\">");
+    ASSERT_TRUE(Load("/bombs.htm"));
+    const auto width = [&](const char* name) {
+        return view->document()->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))).value<QImage>().width();
+    };
+    EXPECT_TRUE(WaitFor([&] { return width("/ordinary.jpg") == 400; }, 5000));
+    QTest::qWait(300);
+    EXPECT_LE(width("/bomb.jpg"), 1) << "the scan bomb was decoded";
 }
 
 }  // namespace
