@@ -27,6 +27,7 @@ namespace kiwaro::lesson {
 namespace {
 
 namespace fs = std::filesystem;
+using shell::MakeButton;
 using shell::Twips;
 
 const QString kMusicOn = QStringLiteral("关闭背景音乐");
@@ -54,14 +55,6 @@ shell::Label* MakeLabel(QWidget& panel, const Twips& place, const QString& capti
     if (colour.isValid()) SetTextColour(*label, colour);
     label->SetCaption(caption);
     return label;
-}
-
-shell::Button* MakeButton(QWidget& panel, const char* name, const QString& caption, const Twips& place) {
-    auto* button = new shell::Button(&panel, caption);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setCursor(shell::HandCursor());
-    shell::Place(*button, place);
-    return button;
 }
 
 // The first character of a typed answer; a character beyond the basic plane takes two units.

@@ -12,13 +12,13 @@
 #include "lesson/review/record_reviews.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/textfile.h"
-#include "settings/buttons.h"
 #include "shell/frame.h"
 #include "shell/windows.h"
 
 namespace kiwaro::settings {
 namespace {
 
+using shell::MakeButton;
 using shell::Twips;
 
 const QString kTitle = QStringLiteral("Kiwaro 学习记录");

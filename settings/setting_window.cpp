@@ -13,7 +13,6 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/fileattr/fileattr.h"
 #include "platform/text/textfile.h"
-#include "settings/buttons.h"
 #include "settings/field_file.h"
 #include "settings/record_window.h"
 #include "settings/settings.h"
@@ -26,6 +25,7 @@ namespace kiwaro::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using shell::MakeButton;
 using shell::Twips;
 
 const QString kSaved = QStringLiteral("成功保存！");

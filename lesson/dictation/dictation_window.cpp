@@ -31,6 +31,7 @@ namespace kiwaro::dictation {
 namespace {
 
 namespace fs = std::filesystem;
+using shell::MakeButton;
 using shell::Twips;
 
 // "真棒", as in the lesson when a character is written in order.
@@ -53,14 +54,6 @@ shell::Label* MakeLabel(QWidget& panel, const Twips& place, double points, const
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
-}
-
-shell::Button* MakeButton(QWidget& panel, const char* name, const QString& caption, const Twips& place) {
-    auto* button = new shell::Button(&panel, caption);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setCursor(shell::HandCursor());
-    shell::Place(*button, place);
-    return button;
 }
 
 std::int64_t NowUtcMs() { return QDateTime::currentMSecsSinceEpoch(); }

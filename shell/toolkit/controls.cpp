@@ -87,6 +87,14 @@ Button::Button(QWidget* parent, const QString& caption) : QPushButton(caption, p
     });
 }
 
+Button* MakeButton(QWidget& panel, const char* name, const QString& caption, const Twips& place, bool acts) {
+    auto* button = new Button(&panel, caption);
+    button->setObjectName(QString::fromLatin1(name));
+    if (acts) button->setCursor(HandCursor());
+    Place(*button, place);
+    return button;
+}
+
 void Button::focusInEvent(QFocusEvent* event) {
     QPushButton::focusInEvent(event);
     // The window coming back to the front gives no focus event: the button held it all along.

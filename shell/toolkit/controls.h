@@ -71,6 +71,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 
+// A window's button: named (tests find it by that name), placed, and with the hand cursor when it acts.
+Button* MakeButton(QWidget& panel, const char* name, const QString& caption, const Twips& place, bool acts = true);
+
 // A list box with one selection at most. Setting the selection index or marking an item
 // selected raises onClick at once, before the setter returns, as a user's click or keyboard
 // move does. Adding, removing and clearing raise nothing.
