@@ -2,7 +2,7 @@
 // finished PDF file (median of 5 runs, the outlines table already read; the CPU time beside it
 // tells a busy machine from a slow sheet) and the file's size, for
 // the first 60 characters of grade 1 and for the 60 with the most strokes of grade 6.
-//   bench_sheets [pdf]   keeps the last PDF made at that path
+//   bench_sheets [folder]   keeps the two PDFs there (grade1.pdf, grade6.pdf)
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         const auto characters = Characters(grade, most);
         std::size_t strokes = 0;
         for (const auto& c : characters) strokes += c.strokes.size();
-        const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("sheets.pdf")) : kept;
+        const QString pdf = QStringLiteral("grade%1.pdf").arg(grade);
+        const QString file = kept.isEmpty() ? dir.filePath(pdf) : kept + QLatin1Char('/') + pdf;
         std::vector<double> times, cpu;
         for (int run = 0; run < 5; ++run) {
             const auto start = std::chrono::steady_clock::now();

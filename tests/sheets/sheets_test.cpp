@@ -13,6 +13,7 @@
 #include "lesson/strokes/stroke_colours.h"
 #include "platform/failure/failure.h"
 #include "sheets/practice_sheet.h"
+#include "sheets/sheet_choice.h"
 
 namespace kiwaro::sheets {
 namespace {
@@ -257,6 +258,29 @@ TEST_F(SheetsTest, ASaveThatCannotBeDoneIsAFailureAndLeavesTheOldFile) {
     SaveSheetsPdf(Pdf(), heading_, {});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("kept")) << "no characters: nothing written";
+}
+
+TEST(ChooseCharacters, TakesEachCharacterOnceInOrderAndAtMostSixty) {
+    QStringList grade;
+    for (char16_t c = u'一'; grade.size() < 70; ++c) grade << QString(QChar(c));
+    const QStringList twice{QStringLiteral("米"), QStringLiteral("十"), QStringLiteral("米"), QStringLiteral("大")};
+    const auto learning = [](const QString& c) { return c == QStringLiteral("十") || c == QStringLiteral("大"); };
+    const QStringList hardest{QStringLiteral("龙"), QStringLiteral("米")};
+    struct Case {
+        const char* name;
+        SheetChoice choice;
+        QStringList grade;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"the grade, a character listed twice once", SheetChoice::Grade, twice, {QStringLiteral("米"), QStringLiteral("十"), QStringLiteral("大")}},
+        {"the grade, cut at 60", SheetChoice::Grade, grade, grade.mid(0, kMostCharacters)},
+        {"学习中 only, in list order", SheetChoice::Learning, twice, {QStringLiteral("十"), QStringLiteral("大")}},
+        {"nothing 学习中", SheetChoice::Learning, grade, {}},
+        {"the hardest, whatever the grade", SheetChoice::Hardest, twice, hardest},
+        {"no list", SheetChoice::Grade, {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseCharacters(c.choice, c.grade, learning, hardest), c.want) << c.name;
 }
 
 }  // namespace
