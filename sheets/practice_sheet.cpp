@@ -1,17 +1,18 @@
 #include "sheets/practice_sheet.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
 #include "lesson/strokes/stroke_colours.h"
 #include "platform/failure/failure.h"
+#include "platform/text/textfile.h"
 
 namespace kiwaro::sheets {
 namespace {
@@ -184,19 +185,19 @@ void PaintSheets(QPagedPaintDevice& device, const SheetHeading& heading, const s
     if (!painter.end()) throw Failure(QStringLiteral("字帖无法输出到打印机或文件"));
 }
 
-void SaveSheetsPdf(const QString& file, const SheetHeading& heading, const std::vector<SheetCharacter>& characters) {
+void SaveSheetsPdf(const std::filesystem::path& file, const SheetHeading& heading, const std::vector<SheetCharacter>& characters) {
     if (characters.empty()) return;
-    QSaveFile out(file);
-    const auto fail = [&] { throw Failure(QStringLiteral("无法保存字帖 %1：%2").arg(file, out.errorString())); };
-    if (!out.open(QIODevice::WriteOnly)) fail();
+    // Made in memory (a few megabytes at most), then written by the one crash-safe writer.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&out);
+        QPdfWriter pdf(&bytes);
         pdf.setCreator(QStringLiteral("Kiwaro"));
         pdf.setTitle(HeadingText(heading));
         pdf.setResolution(1200);
         PaintSheets(pdf, heading, characters);
     }
-    if (!out.commit()) fail();
+    text::WriteFileSafely(file, bytes.data().toStdString());
 }
 
 }  // namespace kiwaro::sheets

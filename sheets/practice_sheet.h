@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QRectF>
 #include <QString>
+#include <filesystem>
 #include <vector>
 
 #include "lesson/strokes/outline_table.h"
@@ -56,8 +57,8 @@ std::vector<PagePlaces> LayOut(const std::vector<SheetCharacter>& characters);
 // cannot be painted on.
 void PaintSheets(QPagedPaintDevice& device, const SheetHeading& heading, const std::vector<SheetCharacter>& characters);
 
-// The sheets as a PDF file, written whole or not at all; no characters write nothing. Throws
-// Failure naming the file when it cannot be written.
-void SaveSheetsPdf(const QString& file, const SheetHeading& heading, const std::vector<SheetCharacter>& characters);
+// The sheets as a PDF file, written crash-safely, whole or not at all; no characters write
+// nothing. Throws Failure when it cannot be written, the old file left as it was.
+void SaveSheetsPdf(const std::filesystem::path& file, const SheetHeading& heading, const std::vector<SheetCharacter>& characters);
 
 }  // namespace kiwaro::sheets

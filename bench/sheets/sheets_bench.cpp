@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 5; ++run) {
             const auto start = std::chrono::steady_clock::now();
             const std::clock_t started = std::clock();
-            sheets::SaveSheetsPdf(file, heading, characters);
+            sheets::SaveSheetsPdf(file.toStdString(), heading, characters);
             cpu.push_back(1000.0 * static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }

@@ -13,7 +13,8 @@
 #include "lesson/strokes/stroke_colours.h"
 #include "platform/failure/failure.h"
 #include "sheets/practice_sheet.h"
-#include "sheets/sheet_choice.h"
+#include "sheets/sheet_set.h"
+#include "support/temp_app_folder.h"
 
 namespace kiwaro::sheets {
 namespace {
@@ -64,7 +65,7 @@ class SheetsTest : public ::testing::Test {
 protected:
     // Saves the sheets and renders page `page` (from 1).
     QImage Page(const std::vector<SheetCharacter>& characters, int page) {
-        SaveSheetsPdf(Pdf(), heading_, characters);
+        SaveSheetsPdf(Pdf().toStdString(), heading_, characters);
         const QString prefix = dir_.filePath(QStringLiteral("page"));
         Poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
                                          QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png"), Pdf(), prefix});
@@ -216,7 +217,7 @@ TEST_F(SheetsTest, TextIsTextAndStrokesArePathsInEmbeddedFonts) {
     std::vector<SheetCharacter> characters{Character("米", "mǐ"), Character("龙", "lóng"), Character("绿", "lǜ")};
     // A character the table lacks still gets its block: text, grids, no strokes.
     characters.push_back({QStringLiteral("兮"), QString(), {}});
-    SaveSheetsPdf(Pdf(), heading_, characters);
+    SaveSheetsPdf(Pdf().toStdString(), heading_, characters);
     const QString text = Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf(), QStringLiteral("-")});
     for (const char* expected : {"小明的字帖", "2026年12月14日", "米", "mǐ", "龙", "lóng", "绿", "lǜ", "兮", "第 1 页 / 共 1 页"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in:\n" << text.toStdString();
@@ -239,7 +240,7 @@ TEST_F(SheetsTest, HowManyPagesAndWhatTheHeadingSays) {
                           Case{"at most 60 characters", 75, QStringLiteral("小红"), 10, "小红的字帖"}}) {
         std::vector<SheetCharacter> characters(static_cast<std::size_t>(c.characters), Character("十", "shí"));
         EXPECT_EQ(LayOut(characters).size(), static_cast<std::size_t>(c.pages)) << c.name;
-        SaveSheetsPdf(Pdf(), {c.child, QDate(2026, 1, 5)}, characters);
+        SaveSheetsPdf(Pdf().toStdString(), {c.child, QDate(2026, 1, 5)}, characters);
         const QString info = Poppler(QStringLiteral("pdfinfo"), {Pdf()});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages)))) << c.name << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("595 x 842 pts (A4)"))) << info.toStdString();
@@ -250,12 +251,12 @@ TEST_F(SheetsTest, HowManyPagesAndWhatTheHeadingSays) {
 }
 
 TEST_F(SheetsTest, ASaveThatCannotBeDoneIsAFailureAndLeavesTheOldFile) {
-    EXPECT_THROW(SaveSheetsPdf(dir_.filePath(QStringLiteral("no such folder/sheets.pdf")), heading_, {Character("十", "shí")}), Failure);
+    EXPECT_THROW(SaveSheetsPdf(dir_.filePath(QStringLiteral("no such folder/sheets.pdf")).toStdString(), heading_, {Character("十", "shí")}), Failure);
     QFile old(Pdf());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("kept");
     old.close();
-    SaveSheetsPdf(Pdf(), heading_, {});
+    SaveSheetsPdf(Pdf().toStdString(), heading_, {});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("kept")) << "no characters: nothing written";
 }
@@ -281,6 +282,34 @@ TEST(ChooseCharacters, TakesEachCharacterOnceInOrderAndAtMostSixty) {
         {"no list", SheetChoice::Grade, {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ChooseCharacters(c.choice, c.grade, learning, hardest), c.want) << c.name;
+}
+
+TEST(TodaysHeading, TakesTheChildsNameWhenItIsSet) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // GBK bytes of config/name.ini; none: no file
+        QString want;
+    };
+    const Case cases[] = {
+        {"no name set", std::nullopt, QString()},
+        {"a name", std::string("\xd0\xa1\xc3\xf7\r\n"), QStringLiteral("小明")},
+        {"a quoted name with a comma", std::string("\"A, B\"\r\n"), QStringLiteral("A, B")},
+    };
+    for (const Case& c : cases) {
+        testing::TempAppFolder app;
+        if (c.file) testing::WriteBytes(app / "config/name.ini", *c.file);
+        const SheetHeading heading = TodaysHeading();
+        EXPECT_EQ(heading.name, c.want) << c.name;
+        EXPECT_EQ(heading.date, QDate::currentDate()) << c.name;
+    }
+}
+
+TEST(SheetCharactersOf, TakesTheOutlinesOfTheProgramsTable) {
+    const auto sheet = SheetCharactersOf({QStringLiteral("十"), QStringLiteral("兮")}, [](const QString& c) { return c + QStringLiteral("!"); });
+    ASSERT_EQ(sheet.size(), 2u);
+    EXPECT_EQ(sheet[0].reading, QStringLiteral("十!"));
+    EXPECT_EQ(sheet[0].strokes.size(), 2u);
+    EXPECT_TRUE(sheet[1].strokes.empty()) << "a character the table lacks gets its block without strokes";
 }
 
 }  // namespace

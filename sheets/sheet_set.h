@@ -1,8 +1,11 @@
 #pragma once
-// Which characters a set of practice sheets takes, as a parent chooses them in the record window.
+// What a set of practice sheets is made of: the characters a parent chooses in the record
+// window, their readings and outlines, and the heading.
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "sheets/practice_sheet.h"
 
 namespace kiwaro::sheets {
 
@@ -17,5 +20,13 @@ enum class SheetChoice {
 // record's hardest characters.
 QStringList ChooseCharacters(SheetChoice choice, const QStringList& grade, const std::function<bool(const QString&)>& learning,
                              const QStringList& hardest);
+
+// The sheet entries of the characters: their outlines from the program's outlines table (none
+// for a character it lacks) and the reading that `reading` gives.
+std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters, const std::function<QString(const QString&)>& reading);
+
+// Today's heading: the child's name from the name setting (config/name.ini), when it is set.
+// Throws Failure when the name file cannot be read.
+SheetHeading TodaysHeading();
 
 }  // namespace kiwaro::sheets
