@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
@@ -66,6 +68,10 @@ protected:
     // Saves the sheets and renders page `page` (from 1).
     QImage Page(const std::vector<SheetCharacter>& characters, int page) {
         SaveSheetsPdf(Pdf().toStdString(), heading_, characters);
+        return Rendered(page);
+    }
+    // Page `page` (from 1) of the PDF file as it stands.
+    QImage Rendered(int page) {
         const QString prefix = dir_.filePath(QStringLiteral("page"));
         Poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
                                          QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png"), Pdf(), prefix});
@@ -75,6 +81,7 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
     QString Pdf() const { return dir_.filePath(QStringLiteral("sheets.pdf")); }
+    void ExpectGridsWhereTheCellsAre(const QImage& image, const std::vector<SheetCharacter>& characters);
 
     static QRect Pixels(const QRectF& mm) {
         const double k = kDpi / 25.4;
@@ -123,9 +130,30 @@ protected:
     SheetHeading heading_{QStringLiteral("小明"), QDate(2026, 12, 14)};
 };
 
+// A device that keeps its margins, as a printer keeps the edge it cannot print on: its painting
+// starts at the printable area's corner.
+class MarginedPdf : public QPdfWriter {
+public:
+    explicit MarginedPdf(const QString& file) : QPdfWriter(file) {
+        QPdfWriter::setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(9, 7, 5, 11), QPageLayout::Millimeter));
+    }
+    bool setPageLayout(const QPageLayout&) override { return false; }
+};
+
 TEST_F(SheetsTest, GridLinesStandWhereTheCellsAre) {
     const std::vector<SheetCharacter> characters{Character("米", "mǐ"), Character("十", "shí")};
-    const QImage image = Page(characters, 1);
+    for (const bool margins : {false, true}) {
+        if (margins) {
+            MarginedPdf printer(Pdf());
+            PaintSheets(printer, heading_, characters);
+        } else {
+            SaveSheetsPdf(Pdf().toStdString(), heading_, characters);
+        }
+        ExpectGridsWhereTheCellsAre(Rendered(1), characters);
+    }
+}
+
+void SheetsTest::ExpectGridsWhereTheCellsAre(const QImage& image, const std::vector<SheetCharacter>& characters) {
     const PagePlaces page = LayOut(characters).at(0);
     ASSERT_EQ(page.blocks.size(), 2u);
     for (const BlockPlaces& block : page.blocks) {
