@@ -13,10 +13,16 @@ namespace {
 constexpr double kNeatWidth = 0.055;
 constexpr int kHintAlpha = 60;
 
-QPainterPath PathOf(const strokes::Polyline& median, int pixels) {
+QPointF OnPad(const strokes::Frame& frame, const strokes::Point& point, int pixels) {
+    const strokes::Point p = frame.ToBox(point);
+    return {p.x * pixels, p.y * pixels};
+}
+
+// The median where the child is writing the character.
+QPainterPath PathOf(const strokes::Frame& frame, const strokes::Polyline& median, int pixels) {
     QPainterPath path;
     for (std::size_t i = 0; i < median.size(); ++i) {
-        const QPointF p(median[i].x * pixels, median[i].y * pixels);
+        const QPointF p = OnPad(frame, median[i], pixels);
         if (i == 0) {
             path.moveTo(p);
         } else {
@@ -49,18 +55,19 @@ QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels) {
     QPainter p(&marks);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    const double width = kNeatWidth * pixels;
+    const strokes::Frame& frame = quiz.CurrentFrame();
+    const double width = kNeatWidth * frame.scale * pixels;
     p.setPen(QPen(kWrittenStroke, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (std::size_t i = 0; i < quiz.Next() && i < quiz.Character().size(); ++i) p.drawPath(PathOf(quiz.Character()[i], pixels));
+    for (std::size_t i = 0; i < quiz.Next() && i < quiz.Character().size(); ++i) p.drawPath(PathOf(frame, quiz.Character()[i], pixels));
     if (quiz.Hinting()) {
         const strokes::Polyline& hint = quiz.Character()[quiz.Next()];
         QColor faint = kWrittenStroke;
         faint.setAlpha(kHintAlpha);
         p.setPen(QPen(faint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(PathOf(hint, pixels));
+        p.drawPath(PathOf(frame, hint, pixels));
         p.setPen(Qt::NoPen);
         p.setBrush(kPenColour);
-        p.drawEllipse(QPointF(hint.front().x * pixels, hint.front().y * pixels), width * 0.6, width * 0.6);
+        p.drawEllipse(OnPad(frame, hint.front(), pixels), width * 0.6, width * 0.6);
     }
     if (quiz.Done() && !quiz.Character().empty()) DrawStar(p, pixels);
     return marks;

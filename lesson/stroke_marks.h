@@ -15,7 +15,8 @@ using strokes::kPenColour;
 using strokes::kWrittenStroke;
 
 // A transparent image of `pixels` × `pixels` with the marks for the quiz's state, the
-// character's box laid over the whole pad.
+// character's box laid over the whole pad: the neat strokes and the hint where the child is
+// writing the character, as large as he writes it.
 QImage StrokeMarks(const strokes::StrokeQuiz& quiz, int pixels);
 
 }  // namespace kiwaro::lesson

@@ -19,9 +19,18 @@ namespace {
 
 QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-const QString kMarked[] = {QStringLiteral("āáǎà"), QStringLiteral("ēéěè"), QStringLiteral("īíǐì"),
-                           QStringLiteral("ōóǒò"), QStringLiteral("ūúǔù"), QStringLiteral("ǖǘǚǜ")};
-const QString kPlain = QStringLiteral("aeiouü");
+// The letters that carry a tone mark, each with its marks from firstTone on. The nasal
+// interjections (嗯 ńg ňg ǹg, 呣 ḿ) carry theirs on the consonant, which has no first-tone letter.
+struct MarkedLetter {
+    QString marks;
+    QChar plain;
+    int firstTone;
+};
+const MarkedLetter kMarked[] = {
+    {QStringLiteral("āáǎà"), u'a', 1}, {QStringLiteral("ēéěè"), u'e', 1}, {QStringLiteral("īíǐì"), u'i', 1},
+    {QStringLiteral("ōóǒò"), u'o', 1}, {QStringLiteral("ūúǔù"), u'u', 1}, {QStringLiteral("ǖǘǚǜ"), u'ü', 1},
+    {QStringLiteral("ńňǹ"), u'n', 2},  {QStringLiteral("ḿ"), u'm', 2},
+};
 
 // Calls take(row, line number, bad) for each line of a UTF-8 data file that is neither empty nor a
 // # comment; bad(why) throws a Failure that names the file and the line.
@@ -45,13 +54,13 @@ void ForEachDataLine(const std::filesystem::path& file, const QString& what, Tak
 Syllable ParseSyllable(const QString& marked) {
     Syllable s;
     s.sound = marked;
-    for (int v = 0; v < 6; ++v) {
-        for (int t = 0; t < 4; ++t) {
-            int at = s.sound.indexOf(kMarked[v][t]);
+    for (const MarkedLetter& letter : kMarked) {
+        for (int t = 0; t < letter.marks.size(); ++t) {
+            int at = s.sound.indexOf(letter.marks[t]);
             if (at >= 0) {
                 if (s.tone != 5) Fail(QStringLiteral("\"%1\" has two tone marks").arg(marked));
-                s.sound[at] = kPlain[v];
-                s.tone = t + 1;
+                s.sound[at] = letter.plain;
+                s.tone = letter.firstTone + t;
             }
         }
     }

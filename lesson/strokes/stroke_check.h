@@ -1,28 +1,26 @@
 #pragma once
-// Checks a child's stroke against the stroke a character expects next. Places are in the
-// character's box (0 to 1 across and down), the box laid over the writing grid.
+// Checks a child's strokes, one by one in writing order, against a character's medians. Places
+// are in the pad's box (0 to 1 across and down). A child writes the character where and as large
+// as he likes: each stroke is judged where the strokes already written put the character.
 #include <cstddef>
+#include <vector>
 
 #include "lesson/strokes/median_table.h"
 
 namespace kiwaro::strokes {
 
-// How a drawn stroke lies against one median, all in fractions of the box.
-struct Fit {
-    double shape = 0;   // mean distance of the drawn stroke's resampled points to the median
-    double start = 0;   // from the drawn start to the median's start
-    double end = 0;     // from the drawn end to the median's end
-    double length = 0;  // drawn length minus the median's length
-    double median = 0;  // the median's length
-    double turn = 0;    // angle in radians between the two strokes' start-to-end directions
+// Where the child is writing the character: the data's box shrunk or grown by `scale` and moved
+// by `offset`.
+struct Frame {
+    double scale = 1;
+    Point offset;
+    Point ToBox(const Point& p) const { return {offset.x + scale * p.x, offset.y + scale * p.y}; }
 };
 
-Fit Compare(const Polyline& drawn, const Polyline& median);
-// Whether the fit is close enough for a young child's hand to count as that stroke.
-bool Close(const Fit& fit);
-// The drawn stroke counts as stroke `next` of the character: close to it, and closer to it than
-// to any other of the character's strokes (so a stroke written out of order is refused).
-bool Matches(const Polyline& drawn, const Medians& character, std::size_t next);
+// Sums over pairs of points, a median's and a drawn stroke's, from which a frame is fitted.
+struct PairSums {
+    double n = 0, mx = 0, my = 0, dx = 0, dy = 0, md = 0, mm = 0;
+};
 
 // One character written stroke by stroke.
 class StrokeQuiz {
@@ -30,12 +28,12 @@ public:
     enum class Outcome { Accepted, Missed, Finished, Over };
 
     StrokeQuiz() = default;
-    explicit StrokeQuiz(Medians character) : character_(std::move(character)) {}
+    explicit StrokeQuiz(Medians character);
 
     // Judges the stroke just drawn against the next expected one: Finished when it was the
     // last; a stroke after that is Over and changes nothing.
     Outcome Submit(const Polyline& drawn);
-    // Back to the first stroke, misses forgotten.
+    // Back to the first stroke, misses and place forgotten.
     void Restart();
 
     const Medians& Character() const { return character_; }
@@ -45,11 +43,25 @@ public:
     int Misses() const { return misses_; }
     // After two misses on one stroke its median is shown as a hint.
     bool Hinting() const { return !Done() && misses_ >= 2; }
+    // Where the strokes accepted so far put the character; the data's own place before the first.
+    const Frame& CurrentFrame() const { return frame_; }
 
 private:
+    struct Judgement {
+        bool close = false;  // near enough for a young child's hand
+        double score = 0;    // what ranks two close fits: the lower the nearer
+    };
+    // How the drawn stroke, resampled, lies against stroke k in the current frame.
+    Judgement Judge(std::size_t k, const Polyline& drawn) const;
+
     Medians character_;
+    std::vector<Polyline> samples_;  // each median resampled evenly along its length
+    std::vector<double> lengths_;    // each median's length
+    Point low_, high_;               // the corners of the box round every median
     std::size_t next_ = 0;
     int misses_ = 0;
+    PairSums written_;  // the strokes accepted so far against their medians
+    Frame frame_;
 };
 
 }  // namespace kiwaro::strokes

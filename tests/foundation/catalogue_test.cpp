@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "catalogue/grades.h"
 #include "catalogue/lists.h"
+#include "catalogue/readings.h"
 #include "platform/failure/failure.h"
 #include "platform/text/gbk.h"
 #include "platform/text/textfile.h"
@@ -69,6 +72,40 @@ TEST(DefaultLists, HoldEveryIdOnceInTeachingOrder) {
         QStringList sorted = e.ids;
         sorted.sort();
         for (int i = 0; i < g.movieCount; ++i) EXPECT_EQ(sorted[i].toInt(), g.firstMovieId + i);
+    }
+}
+
+// Every character of every default list can be read aloud and shown with its pinyin: the
+// program's readings table holds it, with a reading and at least one example word.
+TEST(Readings, ProgramTableHoldsEveryListedCharacter) {
+    ASSERT_GT(kiwaro::ProgramReadings().size(), 0u);
+    for (const Grade& g : GradeTable::All()) {
+        SCOPED_TRACE(g.number);
+        TempAppFolder app;
+        for (const QString& ch : ReadLesson(g).characters) {
+            const auto* r = kiwaro::FindReading(ch.toUcs4().at(0));
+            ASSERT_NE(r, nullptr) << ch.toStdString();
+            EXPECT_FALSE(r->reading.isEmpty()) << ch.toStdString();
+            EXPECT_FALSE(r->firstWord.isEmpty()) << ch.toStdString();
+        }
+    }
+    const auto* da = kiwaro::FindReading(U'大');
+    ASSERT_NE(da, nullptr);
+    EXPECT_EQ(da->reading, QStringLiteral("dà"));
+}
+
+TEST(Readings, TableRules) {
+    const auto table = [](const char* text) {
+        return kiwaro::ReadingTable(std::as_bytes(std::span(text, std::strlen(text))));
+    };
+    // Comments and blank lines are skipped; CR LF ends are taken; a second line keeps the first.
+    const auto t = table("# c\r\n\n米\tmǐ\tmi3\t米饭\tmǐ fàn\t\t\r\n米\tmǐ\tmi3\t大米\tdà mǐ\t\t\n");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t.Find(U'米')->firstWord, QStringLiteral("米饭"));
+    EXPECT_TRUE(t.Find(U'米')->secondWord.isEmpty());
+    EXPECT_EQ(t.Find(U'大'), nullptr);
+    for (const char* bad : {"米\tmǐ\tmi3\n", "米饭\tmǐ\tmi3\ta\tb\tc\td\n", "\tmǐ\tmi3\ta\tb\tc\td\n"}) {
+        EXPECT_THROW(table(bad), Failure) << bad;
     }
 }
 

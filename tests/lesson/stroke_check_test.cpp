@@ -4,6 +4,7 @@
 #include <QString>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "content/movies/moviedata.h"
 #include "lesson/strokes/median_table.h"
@@ -32,12 +33,6 @@ Polyline Walk(std::initializer_list<Point> corners, double step = 0.02) {
             out.push_back({c[i - 1].x + (c[i].x - c[i - 1].x) * k / n, c[i - 1].y + (c[i].y - c[i - 1].y) * k / n});
         }
     }
-    return out;
-}
-
-Polyline Shifted(const Polyline& line, double dx, double dy) {
-    Polyline out;
-    for (const Point& p : line) out.push_back({p.x + dx, p.y + dy});
     return out;
 }
 
@@ -123,59 +118,128 @@ TEST(ProgramMedians, HoldEveryListedCharacterInTheCorrectedWritingOrder) {
     ASSERT_NE(orders.For(QStringLiteral("肠")), nullptr);
 }
 
-// 十 as the program carries it: a 横 from left to right, then a 竖 from top to bottom.
-class ShiTest : public ::testing::Test {
-protected:
-    const Medians& shi_ = *ProgramMedians().Find(U'十');
+// Where and how large a child writes a character: box = middle + size × (data − middle) + shift.
+struct Hand {
+    double size = 1;
+    double dx = 0, dy = 0;
+    Point Box(const Point& p) const { return {0.5 + size * (p.x - 0.5) + dx, 0.5 + size * (p.y - 0.5) + dy}; }
 };
 
-TEST_F(ShiTest, TheDataIsAHorizontalThenAVertical) {
-    ASSERT_EQ(shi_.size(), 2u);
-    EXPECT_LT(shi_[0].front().x, 0.2);
-    EXPECT_GT(shi_[0].back().x, 0.8);
-    EXPECT_LT(shi_[1].front().y, 0.2);
-    EXPECT_GT(shi_[1].back().y, 0.8);
+// A median written by that hand, walked in small steps like the mouse reports it.
+Polyline Written(const Polyline& median, const Hand& hand) {
+    Polyline corners;
+    for (const Point& p : median) corners.push_back(hand.Box(p));
+    Polyline out{corners.front()};
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        const Polyline piece = Walk({corners[i - 1], corners[i]}, 0.01);
+        out.insert(out.end(), piece.begin() + 1, piece.end());
+    }
+    return out;
 }
 
-TEST_F(ShiTest, JudgesTheFirstStroke) {
-    const Polyline horizontal = Walk({{0.12, 0.46}, {0.5, 0.44}, {0.9, 0.42}});
+// The line without its last `share` of length: a stroke stopped short.
+Polyline Shortened(const Polyline& line, double share) {
+    double total = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) total += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    Polyline out{line.front()};
+    double left = total * (1 - share);
+    for (std::size_t i = 1; i < line.size() && left > 0; ++i) {
+        const double piece = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+        const double t = piece > left ? left / piece : 1.0;
+        out.push_back({line[i - 1].x + (line[i].x - line[i - 1].x) * t, line[i - 1].y + (line[i].y - line[i - 1].y) * t});
+        left -= piece;
+    }
+    return out;
+}
+
+const Medians& Of(const char* character) { return *ProgramMedians().Find(Ucs4(character)); }
+
+bool Accepted(StrokeQuiz::Outcome outcome) { return outcome == StrokeQuiz::Outcome::Accepted || outcome == StrokeQuiz::Outcome::Finished; }
+
+TEST(StrokeQuiz, JudgesEachStrokeWhereTheChildIsWritingTheCharacter) {
+    const Hand full, small{0.65}, smallUpLeft{0.6, -0.15, -0.15}, shifted{0.85, 0.12, 0.12};
+    using Draw = std::function<Polyline(const Medians&)>;
+    auto stroke = [](std::size_t k) -> Draw { return [k](const Medians& m) { return m[k]; }; };
     struct Case {
         const char* name;
-        Polyline drawn;
-        bool matches;
+        const char* character;
+        Hand hand;
+        std::size_t next;  // the strokes before it are written first, in place
+        Draw drawn;        // in the data's box, then written by the hand
+        bool accepted;
     };
     const Case cases[] = {
-        {"a neat 横", horizontal, true},
-        {"a 横 a little low and wobbly", Walk({{0.15, 0.52}, {0.4, 0.47}, {0.6, 0.53}, {0.86, 0.47}}), true},
-        {"shifted by 8 % of the grid", Shifted(horizontal, 0.08, -0.08), true},
-        {"a 横 drawn quickly: its two ends only", Polyline{{0.12, 0.46}, {0.9, 0.42}}, true},
-        {"a 横 from right to left", Reversed(horizontal), false},
-        {"the 竖 first", Walk({{0.45, 0.09}, {0.5, 0.9}}), false},
-        {"half a 横", Walk({{0.12, 0.46}, {0.5, 0.44}}), false},
-        {"a 横 at the top of the grid", Shifted(horizontal, 0, -0.3), false},
-        {"a dot", Walk({{0.5, 0.45}, {0.52, 0.46}}), false},
-        {"a scribble over the whole grid", Walk({{0.1, 0.1}, {0.9, 0.9}, {0.1, 0.9}, {0.9, 0.1}}), false},
-        {"a point without length", Polyline{{0.5, 0.45}}, false},
+        {"吐's first stroke, a straight 竖 beside the 横折 of 口", "吐", full, 0, stroke(0), true},
+        {"吐's first stroke in a small character", "吐", small, 0, stroke(0), true},
+        {"河's seventh stroke", "河", full, 6, stroke(6), true},
+        {"河's seventh stroke in a small character", "河", small, 6, stroke(6), true},
+        {"吃's first stroke in a small character", "吃", small, 0, stroke(0), true},
+        {"医's seventh stroke, a long 竖折, stopped 14 % short", "医", full, 6, [](const Medians& m) { return Shortened(m[6], 0.14); }, true},
+        {"人's first stroke at 85 % shifted 12 % right and down", "人", shifted, 0, stroke(0), true},
+        {"人's second stroke at 85 % shifted 12 % right and down", "人", shifted, 1, stroke(1), true},
+        {"十's 竖 in a small character up and left", "十", smallUpLeft, 1, stroke(1), true},
+        {"十's 横 drawn quickly: its two ends only", "十", full, 0, [](const Medians& m) { return Polyline{m[0].front(), m[0].back()}; }, true},
+        {"十's 竖 before its 横", "十", full, 0, stroke(1), false},
+        {"吐's 横折 before its 竖", "吐", full, 0, stroke(1), false},
+        {"吐's 横折 as a straight 竖", "吐", full, 1, [](const Medians& m) { return Polyline{m[1].front(), {m[1].front().x, m[1].back().y}}; }, false},
+        {"吐's first 竖 again for the 横折", "吐", full, 1, stroke(0), false},
+        {"医's 竖折 stopped half way", "医", full, 6, [](const Medians& m) { return Shortened(m[6], 0.5); }, false},
+        {"十's 竖 where a full-size 十 would have it, after a small 横 up and left", "十", smallUpLeft, 1,
+         [](const Medians& m) {
+             // Carried back so that the small hand puts it at the data's place.
+             Polyline back;
+             for (const Point& p : m[1]) back.push_back({0.5 + (p.x - 0.5 + 0.15) / 0.6, 0.5 + (p.y - 0.5 + 0.15) / 0.6});
+             return back;
+         },
+         false},
+        {"十's 横 from right to left", "十", full, 0, [](const Medians& m) { return Reversed(m[0]); }, false},
+        {"十's 竖 from the bottom up", "十", full, 1, [](const Medians& m) { return Reversed(m[1]); }, false},
+        {"十's 横 a quarter as large as the box", "十", Hand{0.25}, 0, stroke(0), false},
+        {"人's 撇 for 十's 竖", "十", full, 1, [](const Medians&) { return Of("人")[0]; }, false},
+        {"a scribble for 十's 横", "十", full, 0, [](const Medians&) { return Walk({{0.1, 0.1}, {0.9, 0.9}, {0.1, 0.9}, {0.9, 0.1}}); }, false},
+        {"a dot for 十's 横", "十", full, 0, [](const Medians&) { return Walk({{0.5, 0.45}, {0.52, 0.46}}); }, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(Matches(c.drawn, shi_, 0), c.matches) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Medians& m = Of(c.character);
+        ASSERT_LT(c.next, m.size());
+        StrokeQuiz quiz(m);
+        for (std::size_t k = 0; k < c.next; ++k) ASSERT_TRUE(Accepted(quiz.Submit(Written(m[k], c.hand)))) << "stroke " << k;
+        EXPECT_EQ(Accepted(quiz.Submit(Written(c.drawn(m), c.hand))), c.accepted);
+    }
 }
 
-TEST_F(ShiTest, JudgesTheSecondStroke) {
-    const Polyline vertical = Walk({{0.45, 0.1}, {0.49, 0.5}, {0.5, 0.9}});
-    EXPECT_TRUE(Matches(vertical, shi_, 1));
-    EXPECT_TRUE(Matches(Shifted(vertical, -0.08, 0.05), shi_, 1));
-    EXPECT_FALSE(Matches(Reversed(vertical), shi_, 1)) << "from the bottom up";
-    EXPECT_FALSE(Matches(Walk({{0.12, 0.46}, {0.9, 0.42}}), shi_, 1)) << "the 横 again";
-    EXPECT_FALSE(Matches(vertical, shi_, 2)) << "a stroke the character does not have";
+TEST(StrokeQuiz, TheFrameFollowsTheChildsStrokesAndStartsAgainWithTheCharacter) {
+    const Medians& ren = Of("人");
+    const Hand shifted{0.85, 0.12, 0.12};
+    StrokeQuiz quiz(ren);
+    EXPECT_DOUBLE_EQ(quiz.CurrentFrame().scale, 1.0) << "before any stroke: the data's own place";
+    EXPECT_EQ(quiz.Submit(Written(ren[1], shifted)), StrokeQuiz::Outcome::Missed);
+    EXPECT_DOUBLE_EQ(quiz.CurrentFrame().scale, 1.0) << "a missed stroke does not move it";
+    ASSERT_TRUE(Accepted(quiz.Submit(Written(ren[0], shifted))));
+    ASSERT_TRUE(Accepted(quiz.Submit(Written(ren[1], shifted))));
+    // Both medians carried by the frame lie on the child's strokes.
+    for (const Polyline& median : ren) {
+        for (const Point& p : median) {
+            const Point drawn = shifted.Box(p), framed = quiz.CurrentFrame().ToBox(p);
+            EXPECT_NEAR(framed.x, drawn.x, 0.01);
+            EXPECT_NEAR(framed.y, drawn.y, 0.01);
+        }
+    }
+    quiz.Restart();
+    EXPECT_DOUBLE_EQ(quiz.CurrentFrame().scale, 1.0);
+    EXPECT_DOUBLE_EQ(quiz.CurrentFrame().offset.x, 0.0);
 }
 
-TEST(Matches, AStrokeWrittenOutOfOrderIsRefusedEvenWhenItLooksLikeTheExpectedOne) {
-    // 二: a short 横 above a long one. The long one drawn first lies close enough to the short
-    // one's line for a lenient check, but it fits the second stroke better.
+TEST(StrokeQuiz, AStrokeWrittenOutOfOrderIsRefusedEvenWhenItLooksLikeTheExpectedOne) {
+    // 二: a short 横 above a long one. The long one drawn first is a 横 too, but as the first
+    // stroke it would make the character larger than the pad.
     const Medians er{{{0.3, 0.3}, {0.7, 0.3}}, {{0.1, 0.5}, {0.9, 0.5}}};
-    EXPECT_TRUE(Matches(Walk({{0.3, 0.32}, {0.7, 0.31}}), er, 0));
-    EXPECT_FALSE(Matches(Walk({{0.2, 0.42}, {0.8, 0.42}}), er, 0));
-    EXPECT_TRUE(Matches(Walk({{0.2, 0.42}, {0.8, 0.42}}), er, 1));
+    StrokeQuiz quiz(er);
+    EXPECT_EQ(quiz.Submit(Walk({{0.15, 0.52}, {0.85, 0.5}})), StrokeQuiz::Outcome::Missed);
+    EXPECT_EQ(quiz.Submit(Walk({{0.3, 0.32}, {0.7, 0.31}})), StrokeQuiz::Outcome::Accepted);
+    EXPECT_EQ(quiz.Submit(Walk({{0.3, 0.32}, {0.7, 0.31}})), StrokeQuiz::Outcome::Missed) << "the short one again";
+    EXPECT_EQ(quiz.Submit(Walk({{0.15, 0.52}, {0.85, 0.5}})), StrokeQuiz::Outcome::Finished);
 }
 
 TEST(StrokeQuiz, WalksThroughTheCharacterAndCountsMissesPerStroke) {

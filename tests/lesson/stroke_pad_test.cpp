@@ -26,6 +26,12 @@ std::vector<QPoint> Lowered(std::vector<QPoint> points, int by) {
     return points;
 }
 
+// Written smaller about the pad's middle, then moved by (dx, dy) pixels.
+std::vector<QPoint> Placed(std::vector<QPoint> points, double size, int dx, int dy) {
+    for (QPoint& p : points) p = QPoint(qRound(100 + size * (p.x() - 100)) + dx, qRound(100 + size * (p.y() - 100)) + dy);
+    return points;
+}
+
 bool Near(QRgb pixel, const QColor& colour, int slack = 6) {
     return std::abs(qRed(pixel) - colour.red()) <= slack && std::abs(qGreen(pixel) - colour.green()) <= slack &&
            std::abs(qBlue(pixel) - colour.blue()) <= slack;
@@ -71,12 +77,12 @@ TEST_F(StrokePadTest, InOrderEachStrokeIsRedrawnNeatlyAndTheLastBringsTheStarAnd
     OpenShi();
     ASSERT_TRUE(w_->CheckingStrokes());
     ASSERT_EQ(w_->strokeQuiz().Character().size(), 2u);
-    // A 横 written 8 pixels low still counts; its neat copy lies where the 横 belongs.
+    // A 横 written 8 pixels low counts; its neat copy lies where the child wrote it.
     Write(Lowered(kHeng, 8));
     EXPECT_EQ(w_->strokeQuiz().Next(), 1u);
-    EXPECT_TRUE(Near(Shown().pixel(100, 86), lesson::kWrittenStroke)) << "the neat 横";
-    EXPECT_TRUE(Near(Shown().pixel(100, 94), QColor(Qt::black), 40)) << "the child's ink beside it stays";
-    EXPECT_FALSE(Near(Kept().pixel(100, 86), lesson::kWrittenStroke, 20)) << "the kept image is the child's own";
+    EXPECT_TRUE(Near(Shown().pixel(100, 94), lesson::kWrittenStroke)) << "the neat 横";
+    EXPECT_FALSE(Near(Shown().pixel(100, 83), lesson::kWrittenStroke, 40)) << "not where the data has it";
+    EXPECT_TRUE(Near(Kept().pixel(100, 94), QColor(Qt::black), 40)) << "the kept image is the child's own";
     EXPECT_EQ(StarPixels(Shown()), 0);
     EXPECT_FALSE(Heard());
 
@@ -119,6 +125,31 @@ TEST_F(StrokePadTest, OutOfOrderNothingIsAcceptedAndTwoMissesShowTheExpectedStro
     EXPECT_FALSE(Near(Shown().pixel(22, 89), lesson::kPenColour, 40));
     Write(kShu);
     EXPECT_GT(StarPixels(Shown()), 150);
+}
+
+TEST_F(StrokePadTest, ACharacterWrittenSmallAndOffCentreCountsAndIsRedrawnWhereTheChildWroteIt) {
+    OpenShi();
+    // 十 at 60 % of the pad, 24 pixels up and left of its middle.
+    const std::vector<QPoint> heng = Placed(kHeng, 0.6, -24, -24), shu = Placed(kShu, 0.6, -24, -24);
+    Write(heng);
+    ASSERT_EQ(w_->strokeQuiz().Next(), 1u);
+    // Two strokes where a full-size 竖 would stand: missed, and the hint shows the 竖 in the
+    // child's small 十, its start marked there.
+    Write(kShu);
+    Write(kShu);
+    ASSERT_TRUE(w_->strokeQuiz().Hinting());
+    const strokes::Point start = w_->strokeQuiz().CurrentFrame().ToBox(w_->strokeQuiz().Character()[1].front());
+    EXPECT_NEAR(start.x * 200, shu.front().x(), 6);
+    EXPECT_NEAR(start.y * 200, shu.front().y(), 6);
+    EXPECT_TRUE(Near(Shown().pixel(qRound(start.x * 200), qRound(start.y * 200)), lesson::kPenColour, 12)) << "its start is marked";
+    EXPECT_FALSE(Near(Shown().pixel(kShu.front()), lesson::kPenColour, 40)) << "not where the data has it";
+
+    Write(shu);
+    EXPECT_TRUE(w_->strokeQuiz().Done());
+    EXPECT_GT(StarPixels(Shown()), 150);
+    EXPECT_TRUE(Heard());
+    EXPECT_TRUE(Near(Shown().pixel(shu[4]), lesson::kWrittenStroke)) << "the neat 竖 on the child's";
+    EXPECT_TRUE(Near(Shown().pixel(heng[4]), lesson::kWrittenStroke)) << "the neat 横 on the child's";
 }
 
 TEST_F(StrokePadTest, StrokesThatAreNotChecked) {

@@ -44,6 +44,8 @@ TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
         {"nǚ ér", "nü3 er2"}, {"zhuàng", "zhuang4"}, {"yī", "yi1"}, {"shén me", "shen2 me5"},
         // The voice says a 儿化 syllable as one syllable: its r alone would be a separate "er".
         {"yī diǎnr", "yi1 dian3"}, {"huār", "hua1"}, {"zhèr", "zhe4"}, {"xiǎo gǒur", "xiao3 gou3"}, {"ér", "er2"},
+        // The nasal interjections carry the mark on the consonant.
+        {"ǹg", "ng4"}, {"ńg", "ng2"}, {"ňg hǎo", "ng3 hao3"}, {"ḿ", "m2"},
     };
     for (const auto& [marked, numbered] : cases) {
         EXPECT_EQ(NumberedPinyin(QString::fromUtf8(marked)), QString::fromUtf8(numbered)) << marked;
@@ -51,7 +53,7 @@ TEST(NumberedPinyin, TurnsMarksIntoToneNumbers) {
 }
 
 TEST(NumberedPinyin, RefusesWhatIsNotPinyin) {
-    for (const char* bad : {"mi3", "Mǐ", "mǐ  fàn", "", "mǐà", "<break/>", "abcdefgh"}) {
+    for (const char* bad : {"mi3", "Mǐ", "mǐ  fàn", "", "mǐà", "<break/>", "abcdefgh", "ǹgà"}) {
         EXPECT_THROW(NumberedPinyin(QString::fromUtf8(bad)), Failure) << bad;
     }
 }

@@ -3,7 +3,9 @@
 a recorded PulseAudio sink. Grade 1's list starts with 十 (a parent moved it up). Written the
 wrong way, the 竖 first, twice: nothing is accepted, no star shows and no cheer is heard, and
 after the second miss the 横 shows faintly with its start marked. "清 除" starts again; written
-in order, the 横 then the 竖: the star shows in the pad's corner and the cheer is heard.
+in order, the 横 then the 竖: the star shows in the pad's corner and the cheer is heard. Cleared
+again, 十 written small and off-centre (60 % of the pad, 12 % right and down of its middle): the
+star shows, and the neat strokes lie on the child's.
 
 Arguments: the build folder, the folder that receives the screenshots, the cheer's wave file."""
 import os
@@ -29,6 +31,12 @@ SHU = [(89 + k // 2, 18 + 8 * k) for k in range(21)]
 HINT_START = (22, 89)     # where the 横 starts: marked in the pen's coral
 HINT_FAINT = (140, 80)    # on the 横's way, away from the ink of the two 竖
 STAR = (140, 0, 60, 60)   # the pad's top-right corner
+WRITTEN = (43, 45, 66)    # the colour of the neat strokes
+
+
+def placed(points, size=0.6, shift=24):
+    """The points of a stroke written smaller about the pad's middle and moved right and down."""
+    return [(round(100 + size * (x - 100)) + shift, round(100 + size * (y - 100)) + shift) for x, y in points]
 
 
 def pad_pixel(shot, x, y):
@@ -127,6 +135,26 @@ def main(build, shots, cheer):
                 assert star_pixels(done) > 150, "no star after 十 was written in order"
                 assert sum(neat) < 3 * 90, "the 横 is not drawn: %s" % (neat,)
                 assert right_likeness > 0.6, "the cheer was not heard"
+
+                # Cleared again; 十 small and off-centre.
+                s.move(*CLEAR)
+                time.sleep(0.3)
+                s.click()
+                time.sleep(0.5)
+                small_heng, small_shu = placed(HENG), placed(SHU)
+                write(small_heng)
+                half = shot("small_heng")
+                write(small_shu)
+                time.sleep(0.5)
+                small = shot("small_done")
+                neat_heng = pad_pixel(small, *small_heng[len(small_heng) // 2])
+                neat_shu = pad_pixel(small, *small_shu[len(small_shu) * 3 // 4])
+                print("small and off-centre: star pixels %d after the 横, %d after the 竖; the neat 横 %s, 竖 %s"
+                      % (star_pixels(half), star_pixels(small), neat_heng, neat_shu))
+                assert star_pixels(half) == 0, "a star after the first stroke"
+                assert star_pixels(small) > 150, "no star after a small, off-centre 十 written in order"
+                for pixel in (neat_heng, neat_shu):
+                    assert all(abs(a - b) <= 12 for a, b in zip(pixel, WRITTEN)), "no neat stroke on the child's: %s" % (pixel,)
                 return 0
         except (HarnessError, AssertionError) as error:
             print("FAILED:", error)
