@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "catalogue/readings.h"
 #include "child/child.h"
 #include "platform/fileattr/fileattr.h"
 #include "platform/text/textfile.h"
@@ -22,9 +23,13 @@ QStringList ChooseCharacters(SheetChoice choice, const QStringList& grade, const
     return out;
 }
 
-std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters, const std::function<QString(const QString&)>& reading) {
+std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters) {
     std::vector<SheetCharacter> out;
-    for (const QString& c : characters) out.push_back({c, reading(c), strokes::ProgramOutlines().Find(c.toUcs4().value(0))});
+    for (const QString& c : characters) {
+        const char32_t code = c.toUcs4().value(0);
+        const CharacterReading* reading = FindReading(code);
+        out.push_back({c, reading ? reading->reading : QString(), strokes::ProgramOutlines().Find(code)});
+    }
     return out;
 }
 

@@ -21,9 +21,9 @@ enum class SheetChoice {
 QStringList ChooseCharacters(SheetChoice choice, const QStringList& grade, const std::function<bool(const QString&)>& learning,
                              const QStringList& hardest);
 
-// The sheet entries of the characters: their outlines from the program's outlines table (none
-// for a character it lacks) and the reading that `reading` gives.
-std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters, const std::function<QString(const QString&)>& reading);
+// The sheet entries of the characters: their readings and outlines from the program's tables
+// (none for a character a table lacks).
+std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters);
 
 // Today's heading: the child's name from the name setting (config/name.ini), when it is set.
 // Throws Failure when the name file cannot be read.

@@ -13,19 +13,19 @@
 
 #include "content/movies/moviedata.h"
 #include "sheets/practice_sheet.h"
+#include "sheets/sheet_set.h"
 
 using namespace kiwaro;
 
 namespace {
 
 std::vector<sheets::SheetCharacter> Characters(int grade, bool most) {
-    const movies::CharacterTable readings(KIWARO_CHARACTER_TABLE);
-    std::vector<sheets::SheetCharacter> all;
+    QStringList characters;
     const std::string list = std::string(KIWARO_LISTS) + "/qmt0" + std::to_string(grade) + ".ini";
     for (const movies::ListEntry& e : movies::ReadDefaultList(list)) {
-        all.push_back({e.character, readings.For(e.character, e.occurrence).reading,
-                       strokes::ProgramOutlines().Find(e.character.toUcs4().value(0))});
+        if (!characters.contains(e.character)) characters << e.character;
     }
+    std::vector<sheets::SheetCharacter> all = sheets::SheetCharactersOf(characters);
     if (most) {
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.strokes.size() > b.strokes.size(); });
     }

@@ -332,12 +332,13 @@ TEST(TodaysHeading, TakesTheChildsNameWhenItIsSet) {
     }
 }
 
-TEST(SheetCharactersOf, TakesTheOutlinesOfTheProgramsTable) {
-    const auto sheet = SheetCharactersOf({QStringLiteral("十"), QStringLiteral("兮")}, [](const QString& c) { return c + QStringLiteral("!"); });
+TEST(SheetCharactersOf, TakesReadingsAndOutlinesFromTheProgramsTables) {
+    const auto sheet = SheetCharactersOf({QStringLiteral("十"), QStringLiteral("兮")});
     ASSERT_EQ(sheet.size(), 2u);
-    EXPECT_EQ(sheet[0].reading, QStringLiteral("十!"));
+    EXPECT_EQ(sheet[0].reading, QStringLiteral("shí"));
     EXPECT_EQ(sheet[0].strokes.size(), 2u);
-    EXPECT_TRUE(sheet[1].strokes.empty()) << "a character the table lacks gets its block without strokes";
+    EXPECT_TRUE(sheet[1].reading.isEmpty()) << "a character the tables lack gets its block without reading or strokes";
+    EXPECT_TRUE(sheet[1].strokes.empty());
 }
 
 }  // namespace
