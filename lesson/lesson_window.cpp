@@ -1,5 +1,6 @@
 #include "lesson/lesson_window.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 
 #include "catalogue/lists.h"
 #include "child/child.h"
+#include "child/error_box.h"
 #include "content/art/art.h"
 #include "lesson/stroke_marks.h"
 #include "platform/dialogs/dialogs.h"
@@ -130,6 +132,11 @@ LessonWindow::LessonWindow(const Grade& grade)
     saveButton_ = MakeButton(pic, "saveButton", QStringLiteral("保 存"), {8160, 7080, 735, 375});
     saveButton_->onClick = [this] { SavePad(); };
 
+    // Under the pad's buttons, beside the pad: the only free place there that the movie does not
+    // reach.
+    stars_ = new RecordStars(&pic);
+    shell::Place(*stars_, {8160, 7560, 735, 600});
+
     // The focus box lies beneath the photo: it only takes the focus away from a hover button.
     focusBox_ = new shell::FocusBox(&pic);
     focusBox_->setObjectName(QStringLiteral("focusBox"));
@@ -189,13 +196,19 @@ LessonWindow::~LessonWindow() = default;
 fs::path LessonWindow::AppFile(const char* name) const { return child::ApplicationFolder() / name; }
 
 void LessonWindow::Load() {
+    // A record that cannot be kept says so and changes nothing else.
+    OpenRecord();
     shell::Trap([this] {
         shell::CentrePanel(*this);
         shell::ApplySkin(*this);
-        ReadLessonList(grade_, [this](const QString& character, const QString& id) {
+        QStringList listed;
+        ReadLessonList(grade_, [&](const QString& character, const QString& id) {
             characters_->AddItem(character);
             movieIds_->AddItem(id);
+            listed << character;
         });
+        histories_ = record_->Histories(listed);
+        ShowRecordProblem();
         ShowNameAndPhoto();
         ReadStrokeSwitch();
         // Raises ShowSelectedMovie, which reports its own failures; an empty list fails here.
@@ -208,6 +221,7 @@ void LessonWindow::Load() {
 }
 
 void LessonWindow::Unload() {
+    EndAttempt(record::Ending::WindowClosed);
     music_.CloseMusic();
     // The grade's pack stayed loaded from one selection to the next; with the window it may go.
     pack_.Release();
@@ -217,6 +231,8 @@ void LessonWindow::Unload() {
 }
 
 void LessonWindow::ShowSelectedMovie() {
+    EndAttempt(record::Ending::OtherSelection);
+    ShowStars();
     shell::Trap([this] {
         // The folder names no movie: the one shown so far goes.
         movie_->SetMovie(Shown(child::ApplicationFolder()));
@@ -298,6 +314,7 @@ void LessonWindow::PenDown(int button, double x, double y) {
     lastX_ = static_cast<float>(x);
     lastY_ = static_cast<float>(y);
     strokeOpen_ = !quiz_.Done();
+    if (strokeOpen_ && !attempt_) strokeStarted_ = QDateTime::currentMSecsSinceEpoch();
     stroke_.clear();
     if (strokeOpen_) stroke_.push_back(BoxPoint(x, y));
 }
@@ -321,10 +338,62 @@ void LessonWindow::PenUp(int button, double, double) {
     stroke_.clear();
     if (outcome == strokes::StrokeQuiz::Outcome::Over) return;
     pad_->SetOverlay(StrokeMarks(quiz_, PadPixels()));
+    NoteStroke(outcome);
     if (outcome == strokes::StrokeQuiz::Outcome::Finished) sound::PlayVoice(kCheerVoice, "SZ");
 }
 
+void LessonWindow::OpenRecord() {
+    record_ = std::make_unique<record::Record>();
+    // A write that fails later is told once, through the same box.
+    record_->SetProblemHandler([this] { ShowRecordProblem(); });
+    ShowRecordProblem();
+}
+
+void LessonWindow::ShowRecordProblem() {
+    const QString problem = record_->TakeProblem();
+    if (!problem.isEmpty()) child::ShowErrorBox(problem);
+}
+
+void LessonWindow::NoteStroke(strokes::StrokeQuiz::Outcome outcome) {
+    if (!attempt_) {
+        const int index = characters_->ListIndex();
+        record::Attempt a;
+        a.character = characters_->List(index);
+        a.grade = grade_.number;
+        a.listId = movieIds_->List(index);
+        a.started = strokeStarted_;
+        a.strokes = static_cast<int>(quiz_.Character().size());
+        a.misses.assign(std::size_t(a.strokes), 0);
+        attempt_ = std::move(a);
+    }
+    if (outcome == strokes::StrokeQuiz::Outcome::Missed) {
+        attempt_->misses[quiz_.Next()] = quiz_.Misses();
+        // The hint shows from the second miss on a stroke.
+        if (quiz_.Misses() == 2) ++attempt_->hints;
+    } else if (outcome == strokes::StrokeQuiz::Outcome::Finished) {
+        EndAttempt(record::Ending::Finished);
+    }
+}
+
+void LessonWindow::EndAttempt(record::Ending ending) {
+    if (!attempt_) return;
+    attempt_->ending = ending;
+    attempt_->ended = QDateTime::currentMSecsSinceEpoch();
+    if (record_) record_->Add(*attempt_);
+    histories_[attempt_->character].push_back(record::WrittenOf(*attempt_));
+    attempt_.reset();
+    ShowStars();
+}
+
+void LessonWindow::ShowStars() {
+    const int index = characters_->ListIndex();
+    if (index < 0) return stars_->Show({});
+    const auto found = histories_.find(characters_->List(index));
+    stars_->Show(found == histories_.end() ? record::Standing{} : record::Derive(found->second));
+}
+
 void LessonWindow::ClearPad() {
+    EndAttempt(record::Ending::Cleared);
     pad_->Cls();
     strokeOpen_ = false;
     stroke_.clear();

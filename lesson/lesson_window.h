@@ -5,11 +5,16 @@
 #include <QLabel>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/grades.h"
+#include "lesson/record_stars.h"
 #include "lesson/strokes/stroke_check.h"
 #include "platform/com/automation.h"
 #include "platform/flashplayer/flashplayer.h"
+#include "record/record.h"
 #include "shell/ad_panel.h"
 #include "shell/toolkit/controls.h"
 #include "shell/toolkit/picture_box.h"
@@ -38,13 +43,20 @@ public:
     void PenDown(int button, double x, double y);
     void PenMove(int buttons, double x, double y);
     void PenUp(int button, double x, double y);
-    // Wipes the pad and starts the selected character's strokes again.
+    // Wipes the pad and starts the selected character's strokes again; a character being
+    // written goes into the learning record as cleared.
     void ClearPad();
     void SavePad();
     // The switch "config/strokes.ini": "off" turns the checking off; missing, it is on.
     void ReadStrokeSwitch();
     bool CheckingStrokes() const { return checkingStrokes_; }
     const strokes::StrokeQuiz& strokeQuiz() const { return quiz_; }
+
+    // The learning record: each character written while the strokes are checked is one
+    // attempt, from its first stroke to its last, a clearing, another selection or the window's
+    // end. The stars beside the pad show the selected character's state.
+    RecordStars& stars() { return *stars_; }
+    record::Record* learningRecord() { return record_.get(); }
 
     void ShowNameAndPhoto();
     void ToggleMusic();
@@ -70,6 +82,11 @@ private:
     // A pad point in twips as a place in the character's box, which covers the whole pad.
     strokes::Point BoxPoint(double x, double y) const;
     int PadPixels() const;
+    void OpenRecord();
+    void ShowRecordProblem();
+    void NoteStroke(strokes::StrokeQuiz::Outcome outcome);
+    void EndAttempt(record::Ending ending);
+    void ShowStars();
 
     const Grade& grade_;
     shell::Label* headerLabel_;
@@ -105,6 +122,13 @@ private:
     bool strokeOpen_ = false;
     bool firstPlay_ = false;
     sound::MusicPlayer music_;
+
+    RecordStars* stars_;
+    std::unique_ptr<record::Record> record_;
+    // The attempts of the list's characters as their state sees them, kept up to date here.
+    std::unordered_map<QString, std::vector<record::Written>> histories_;
+    std::optional<record::Attempt> attempt_;  // the character being written
+    std::int64_t strokeStarted_ = 0;
 };
 
 }  // namespace kiwaro::lesson

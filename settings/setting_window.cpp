@@ -13,7 +13,9 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/fileattr/fileattr.h"
 #include "platform/text/textfile.h"
+#include "settings/buttons.h"
 #include "settings/field_file.h"
+#include "settings/record_window.h"
 #include "settings/settings.h"
 #include "shell/frame.h"
 #include "shell/toolkit/controls.h"
@@ -47,15 +49,6 @@ char32_t FirstCharacter(const QString& text) {
 char32_t LastCharacter(const QString& text) {
     const auto all = text.toUcs4();
     return all.isEmpty() ? 0 : all.back();
-}
-
-shell::Button* MakeButton(QWidget& panel, const char* name, const QString& caption, const Twips& place,
-                          bool acts = true) {
-    auto* button = new shell::Button(&panel, caption);
-    button->setObjectName(QString::fromLatin1(name));
-    if (acts) button->setCursor(shell::HandCursor());
-    shell::Place(*button, place);
-    return button;
 }
 
 shell::Label* MakeLabel(QWidget& panel, const char* name, const Twips& place, const QString& caption,
@@ -106,6 +99,9 @@ public:
         restoreButton->onClick = [this] { RestoreDefault(); };
         auto* returnButton = MakeButton(pic, "returnButton", QStringLiteral("返回主界面"), {10680, 6720, 1050, 375});
         returnButton->onClick = [this] { Return(); };
+        // Beside the way back, in the one free place of that row: the parent's view of the record.
+        auto* recordButton = MakeButton(pic, "recordButton", QStringLiteral("学习记录"), {9480, 6720, 1050, 375});
+        recordButton->onClick = [this] { OpenRecord(); };
         MakeLabel(pic, "notice", {120, 8760, 8550, 180}, kNotice);
 
         // The right half: the child's name and photo.
@@ -137,7 +133,8 @@ public:
         remark->resize(remark->width(), std::max(remark->height(), remark->heightForWidth(remark->width())));
 
         SetFocusOrder({&Pic(), grades_, lines_, lookUpButton, moveUpButton, moveDownButton, deleteButton, saveListButton,
-                       restoreButton, nameBox_, saveNameButton, photoBox_, openPhotoButton, savePhotoButton, returnButton});
+                       restoreButton, nameBox_, saveNameButton, photoBox_, openPhotoButton, savePhotoButton, recordButton,
+                       returnButton});
     }
 
     void Load() override {
@@ -255,6 +252,14 @@ private:
         });
     }
 
+    // One window at a time: the record's window comes back here with "返 回".
+    void OpenRecord() {
+        shell::Trap([this] {
+            shell::ShowWindow(QStringLiteral("Record"));
+            shell::UnloadWindow(Name());
+        });
+    }
+
     // A hidden file counts as missing; a missing file leaves its box empty without a word.
     void LoadNameAndPhoto() {
         shell::Trap([this] {
@@ -312,6 +317,7 @@ private:
 
 void RegisterSettingsWindow() {
     shell::RegisterWindow(QStringLiteral("Setting"), [] { return std::make_unique<Setting>(); });
+    shell::RegisterWindow(QStringLiteral("Record"), [] { return std::make_unique<RecordWindow>(); });
 }
 
 }  // namespace kiwaro::settings

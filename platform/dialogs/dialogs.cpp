@@ -29,6 +29,11 @@ std::optional<QString> Dialogs::FileDialog(const FileDialogRequest& request) {
     return ShowFileDialog(request);
 }
 
+bool Dialogs::PrintDialog(QPrinter& printer) {
+    ReleaseMouseGrab();
+    return ShowPrintDialog(printer);
+}
+
 Dialogs& CurrentDialogs() {
     auto& slot = Slot();
     if (!slot) slot = MakeQtDialogs();

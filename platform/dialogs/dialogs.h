@@ -5,6 +5,7 @@
 #include <optional>
 
 class QCoreApplication;
+class QPrinter;
 
 namespace kiwaro {
 
@@ -37,11 +38,15 @@ public:
     QString InputBox(const QString& prompt, const QString& title, const QString& defaultText);
     // The chosen full path; nothing on Cancel.
     std::optional<QString> FileDialog(const FileDialogRequest& request);
+    // The system's print dialog for `printer`; true when the user chose to print, the printer
+    // then set up as chosen.
+    bool PrintDialog(QPrinter& printer);
 
 protected:
     virtual int ShowMessageBox(const QString& text, const QString& title, int style) = 0;
     virtual QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
     virtual std::optional<QString> ShowFileDialog(const FileDialogRequest& request) = 0;
+    virtual bool ShowPrintDialog(QPrinter& printer) = 0;
 };
 
 // The dialogs in use; the Qt ones unless a test or the start-up installed others.

@@ -1,5 +1,7 @@
 #include "platform/dialogs/scripted_dialogs.h"
 
+#include <QPrinter>
+
 namespace kiwaro {
 
 int ScriptedDialogs::ShowMessageBox(const QString& text, const QString& title, int style) {
@@ -31,6 +33,18 @@ std::optional<QString> ScriptedDialogs::ShowFileDialog(const FileDialogRequest& 
     auto f = files_.front();
     files_.pop_front();
     return f;
+}
+
+bool ScriptedDialogs::ShowPrintDialog(QPrinter& printer) {
+    shown_.push_back({ShownBox::Kind::Print, printer.docName(), {}, 0, {}});
+    if (hook_) hook_(shown_.back());
+    if (prints_.empty()) return false;
+    const auto file = prints_.front();
+    prints_.pop_front();
+    if (!file) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*file);
+    return true;
 }
 
 }  // namespace kiwaro

@@ -10,7 +10,7 @@
 namespace kiwaro {
 
 struct ShownBox {
-    enum class Kind { Message, Input, File };
+    enum class Kind { Message, Input, File, Print };
     Kind kind;
     QString text;   // message text, input prompt or file filter
     QString title;
@@ -25,6 +25,8 @@ public:
     void QueueAnswer(int answer) { answers_.push_back(answer); }
     void QueueInput(const QString& text) { inputs_.push_back(text); }
     void QueueFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+    // A print dialog answered with a PDF file: the printer prints into it. None queued: cancel.
+    void QueuePrint(std::optional<QString> pdfFile) { prints_.push_back(std::move(pdfFile)); }
     // Runs while a box is "open", for tests that act during a modal box.
     void OnShow(std::function<void(const ShownBox&)> hook) { hook_ = std::move(hook); }
 
@@ -35,11 +37,13 @@ protected:
     int ShowMessageBox(const QString& text, const QString& title, int style) override;
     QString ShowInputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
+    bool ShowPrintDialog(QPrinter& printer) override;
 
 private:
     std::deque<int> answers_;
     std::deque<QString> inputs_;
     std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> prints_;
     std::vector<ShownBox> shown_;
     std::function<void(const ShownBox&)> hook_;
 };

@@ -1,5 +1,6 @@
 // The pad checks the child's strokes: 十 written in order and out of order with the simulated
 // mouse, the neat redraw, the hint, the star and the cheer, clearing, the switch, and saving.
+#include <QDateTime>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "lesson/stroke_marks.h"
 #include "platform/resources/resources.h"
 #include "platform/swf/swf.h"
+#include "record/record.h"
 #include "sound/voice.h"
 #include "tests/lesson/lesson_fixture.h"
 #include "tests/support/temp_app_folder.h"
@@ -260,6 +262,132 @@ TEST_F(StrokePadTest, SavingKeepsTheChildsOwnDrawingWithoutTheMarks) {
     ASSERT_EQ(saved.size(), QSize(200, 200));
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Kept().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(StarPixels(saved), 0);
+}
+
+// The learning record of what the child writes on the pad, and the stars beside it.
+class RecordPadTest : public StrokePadTest {
+protected:
+    fs::path RecordFile() { return app() / "config" / "record.sqlite"; }
+    std::vector<record::Attempt> Attempts(const QString& character) {
+        record::Record r(RecordFile());
+        return r.AttemptsOf(character);
+    }
+};
+
+TEST_F(RecordPadTest, EachCharacterWrittenIsOneAttemptAndTheStarsFollowItsState) {
+    OpenShi();
+    EXPECT_EQ(w_->stars().Stars(), 0);
+    EXPECT_EQ(w_->stars().accessibleName(), QStringLiteral("没写过"));
+    // Two misses on the first stroke (the second brings the hint), then both strokes.
+    Write(kShu);
+    Write(kShu);
+    Write(kHeng);
+    EXPECT_EQ(w_->stars().Stars(), 0) << "nothing is counted half way";
+    Write(kShu);
+    EXPECT_EQ(w_->stars().Stars(), 1);
+    EXPECT_EQ(w_->stars().accessibleName(), QStringLiteral("学习中"));
+    // Clean this time: one clean day, two stars, still 学习中.
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    Write(kHeng);
+    Write(kShu);
+    EXPECT_EQ(w_->stars().Stars(), 2);
+    EXPECT_EQ(w_->stars().accessibleName(), QStringLiteral("学习中"));
+    // Half written, then cleared; half written, then the next character; half written, then
+    // the window closes. A click on the pad alone is no attempt.
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    Write({{50, 88}});
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    Write(kHeng);
+    QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    Write(kShu);
+    w_->Next();
+    EXPECT_EQ(w_->stars().Stars(), 0) << "一 was never written";
+    w_->Previous();
+    EXPECT_EQ(w_->stars().Stars(), 2);
+    Write(kHeng);
+    w_->Return();
+    DropUnloadedWindows();
+
+    const std::vector<record::Attempt> shi = Attempts(QStringLiteral("十"));
+    struct Expected {
+        record::Ending ending;
+        std::vector<int> misses;
+        int hints;
+    };
+    const Expected expected[] = {
+        {record::Ending::Finished, {2, 0}, 1},
+        {record::Ending::Finished, {0, 0}, 0},
+        {record::Ending::Cleared, {0, 0}, 0},
+        {record::Ending::OtherSelection, {1, 0}, 0},
+        {record::Ending::WindowClosed, {0, 0}, 0},
+    };
+    ASSERT_EQ(shi.size(), std::size(expected));
+    for (std::size_t i = 0; i < shi.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shi[i].ending, expected[i].ending);
+        EXPECT_EQ(shi[i].misses, expected[i].misses);
+        EXPECT_EQ(shi[i].hints, expected[i].hints);
+        EXPECT_EQ(shi[i].strokes, 2);
+        EXPECT_EQ(shi[i].grade, 1);
+        EXPECT_EQ(shi[i].listId, QStringLiteral("104"));
+        EXPECT_EQ(shi[i].place, record::Place::Lesson);
+        EXPECT_LE(shi[i].started, shi[i].ended);
+    }
+    EXPECT_TRUE(Attempts(QStringLiteral("一")).empty());
+    EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+TEST_F(RecordPadTest, CleanOnAnEarlierDayAndAgainTodayIsThreeStars) {
+    {
+        record::Record r(RecordFile());
+        record::Attempt yesterday;
+        yesterday.character = QStringLiteral("十");
+        yesterday.grade = 1;
+        yesterday.listId = QStringLiteral("104");
+        yesterday.ended = yesterday.started = QDateTime::currentMSecsSinceEpoch() - 86400000;
+        yesterday.strokes = 2;
+        yesterday.misses = {0, 0};
+        r.Add(yesterday);
+    }
+    OpenShi();
+    EXPECT_EQ(w_->stars().Stars(), 2);
+    Write(kHeng);
+    Write(kShu);
+    EXPECT_EQ(w_->stars().Stars(), 3);
+    EXPECT_EQ(w_->stars().accessibleName(), QStringLiteral("会写"));
+}
+
+TEST_F(RecordPadTest, TheStarsStandWhereNoOtherControlDoes) {
+    OpenShi();
+    const QRect stars = w_->stars().geometry();
+    EXPECT_TRUE(w_->Pic().rect().contains(stars));
+    for (QWidget* other : w_->Pic().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == &w_->stars() || !other->isVisible()) continue;
+        EXPECT_FALSE(other->geometry().intersects(stars)) << other->metaObject()->className() << " "
+                                                         << other->objectName().toStdString();
+    }
+}
+
+TEST_F(RecordPadTest, WithTheCheckingOffNothingIsRecorded) {
+    WriteConfigFile("strokes.ini", QStringLiteral("off"));
+    OpenShi();
+    Write(kHeng);
+    Write(kShu);
+    w_->Return();
+    DropUnloadedWindows();
+    EXPECT_TRUE(Attempts(QStringLiteral("十")).empty());
+    EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+TEST_F(RecordPadTest, AFolderInTheRecordsPlaceIsToldInTheErrorBox) {
+    fs::create_directory(RecordFile());
+    OpenShi();
+    ASSERT_EQ(ErrorBoxes(), 1);
+    EXPECT_TRUE(dialogs().shown().front().text.contains(QStringLiteral("学习记录")));
+    Write(kHeng);
+    Write(kShu);
+    EXPECT_EQ(w_->strokeQuiz().Done(), true) << "the pad checks as ever";
+    EXPECT_EQ(ErrorBoxes(), 1) << "told once";
 }
 
 TEST(StrokeMarks, TheNeatStrokesTakeTheColourInWhichTheMoviesLeaveTheirWrittenStrokes) {

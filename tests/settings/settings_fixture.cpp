@@ -28,7 +28,7 @@ void SettingsTest::SetUp() {
 }
 
 void SettingsTest::TearDown() {
-    for (const char* name : {"Setting", "Word"}) shell::UnloadWindow(QString::fromLatin1(name));
+    for (const char* name : {"Setting", "Record", "Word"}) shell::UnloadWindow(QString::fromLatin1(name));
     QCoreApplication::processEvents();
     ShellTest::TearDown();
 }

@@ -1,0 +1,190 @@
+// The parent's view of the learning record, offscreen: opened from the settings window and back,
+// the grade's grid, counts, days and hardest characters from a real record file, the report as a
+// PDF file and through the print dialog, and a damaged record.
+#include <QAccessible>
+#include <QDateTime>
+#include <QProcess>
+#include <QTest>
+
+#include "record/record.h"
+#include "settings/record_window.h"
+#include "shell/windows.h"
+#include "tests/settings/settings_fixture.h"
+
+namespace kiwaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+QString PdfText(const fs::path& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(file.string()), QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class RecordWindowTest : public SettingsTest {
+protected:
+    // 一 clean yesterday and today (会写); 十 with misses and a hint (学习中); 农, in grade 2's
+    // list only, cleanly once.
+    void Seed() {
+        record::Record r(Config("record.sqlite"));
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        auto add = [&](const char* character, int grade, std::vector<int> misses, int hints, std::int64_t at) {
+            record::Attempt a;
+            a.character = QString::fromUtf8(character);
+            a.grade = grade;
+            a.listId = QStringLiteral("101");
+            a.started = at - 5000;
+            a.ended = at;
+            a.strokes = int(misses.size());
+            a.misses = std::move(misses);
+            a.hints = hints;
+            r.Add(a);
+        };
+        add("一", 1, {0}, 0, now - 86400000);
+        add("一", 1, {0}, 0, now);
+        add("十", 1, {2, 1}, 1, now);
+        add("十", 1, {1, 0}, 0, now);
+        add("农", 2, {0, 0, 0, 0, 0, 0}, 0, now);
+    }
+    settings::RecordWindow& OpenRecord() {
+        auto& w = static_cast<settings::RecordWindow&>(shell::ShowWindow(QStringLiteral("Record")));
+        w.show();
+        return w;
+    }
+    static QColor ColourAt(QWidget& widget, QPoint at) { return widget.grab().toImage().pixelColor(at); }
+};
+
+TEST_F(RecordWindowTest, OpensFromTheSettingsWindowByItsButtonAndLeadsBack) {
+    Open();
+    shell::Button& button = Button("recordButton");
+    EXPECT_EQ(button.text(), QStringLiteral("学习记录"));
+    EXPECT_EQ(AccessibleName(&button), QStringLiteral("学习记录"));
+    // The button stands in free space: it overlaps none of the window's controls.
+    for (QWidget* other : Setting()->Pic().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == &button || !other->isVisible()) continue;
+        EXPECT_FALSE(other->geometry().intersects(button.geometry())) << other->objectName().toStdString();
+    }
+    QTest::mouseClick(&button, Qt::LeftButton);
+    auto* w = shell::LoadedWindow(QStringLiteral("Record"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kiwaro→学习记录"));
+    EXPECT_EQ(Setting(), nullptr) << "one window at a time";
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("returnButton")), Qt::LeftButton);
+    EXPECT_NE(Setting(), nullptr);
+    EXPECT_EQ(shell::LoadedWindow(QStringLiteral("Record")), nullptr);
+    EXPECT_EQ(programEnds_, 0);
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(RecordWindowTest, TheGradesCharactersCountsDaysAndHardest) {
+    Seed();
+    settings::RecordWindow& w = OpenRecord();
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_EQ(w.grades().Text(), QStringLiteral("一年级识字"));
+    const int grade1 = int(w.report().grades[0].characters.size());
+    EXPECT_EQ(w.counts().Caption(), QStringLiteral("会写 1 个，学习中 1 个，没写过 %1 个，本周写过 %2 个")
+                                        .arg(grade1 - 2)
+                                        .arg(2));
+    struct Cell {
+        const char* character;
+        record::State state;
+    };
+    for (const Cell& c : {Cell{"一", record::State::CanWrite}, Cell{"十", record::State::Learning}, Cell{"木", record::State::NeverWritten}}) {
+        const QRect cell = w.grid().CellOf(QString::fromUtf8(c.character));
+        ASSERT_FALSE(cell.isEmpty()) << c.character;
+        EXPECT_EQ(ColourAt(w.grid(), cell.topLeft() + QPoint(2, 2)), settings::StateColour(c.state)) << c.character;
+    }
+    ASSERT_EQ(w.chart().Days().size(), 30u);
+    EXPECT_EQ(w.chart().Days().back().characters, 3) << "一, 十 and 农 today";
+    EXPECT_EQ(w.chart().Days()[28].characters, 1);
+    ASSERT_EQ(w.hardest().Hardest().size(), 1u);
+    EXPECT_EQ(w.hardest().Hardest()[0].character, QStringLiteral("十"));
+    EXPECT_DOUBLE_EQ(w.hardest().Hardest()[0].MissesPerAttempt(), 2.0);
+
+    w.grades().SetListIndex(1);
+    EXPECT_TRUE(w.counts().Caption().startsWith(QStringLiteral("会写 0 个，学习中 1 个，")));
+    const QRect nong = w.grid().CellOf(QStringLiteral("农"));
+    ASSERT_FALSE(nong.isEmpty());
+    EXPECT_EQ(ColourAt(w.grid(), nong.topLeft() + QPoint(2, 2)), settings::StateColour(record::State::Learning));
+}
+
+TEST_F(RecordWindowTest, EveryNewControlIsNamedAsItsCaptionAndNoneOverlaps) {
+    settings::RecordWindow& w = OpenRecord();
+    QStringList captions;
+    for (auto* label : w.Pic().findChildren<QLabel*>()) captions << label->text();
+    for (QWidget* painted : std::initializer_list<QWidget*>{&w.grid(), &w.chart(), &w.hardest()}) {
+        EXPECT_TRUE(captions.contains(AccessibleName(painted))) << AccessibleName(painted).toStdString();
+    }
+    for (const char* caption : {"保存PDF", "打印", "返 回"}) {
+        bool found = false;
+        for (auto* b : w.Pic().findChildren<QPushButton*>()) found |= AccessibleName(b) == QString::fromUtf8(caption);
+        EXPECT_TRUE(found) << caption;
+    }
+    const auto children = w.Pic().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : children) {
+        EXPECT_TRUE(w.Pic().rect().contains(a->geometry())) << a->objectName().toStdString();
+        for (QWidget* b : children) {
+            if (a < b && a->isVisible() && b->isVisible()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << AccessibleName(a).toStdString() << " / "
+                                                                      << AccessibleName(b).toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(RecordWindowTest, TheReportAsAPdfFileAndOnThePrinterHoldsTheCharactersAsText) {
+    Seed();
+    WriteGbk(Config("name.ini"), QStringLiteral("小明\r\n"));
+    settings::RecordWindow& w = OpenRecord();
+    const fs::path chosen = app() / "report";
+    dialogs().QueueFile(QString::fromStdString(chosen.string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
+    ASSERT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::File);
+    EXPECT_TRUE(dialogs().shown()[0].request.fileName.startsWith(QStringLiteral("学习记录-")));
+    EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("成功保存！"));
+    const fs::path printed = app() / "printed.pdf";
+    dialogs().QueuePrint(QString::fromStdString(printed.string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("printButton")), Qt::LeftButton);
+
+    for (const fs::path& file : {fs::path(chosen.string() + ".pdf"), printed}) {
+        SCOPED_TRACE(file.string());
+        const QString text = PdfText(file);
+        for (const QString& wanted : {QStringLiteral("Kiwaro 学习记录"), QStringLiteral("小明"), QStringLiteral("一年级"),
+                                      QStringLiteral("会写：一"), QStringLiteral("学习中：十"), QStringLiteral("二年级"),
+                                      QStringLiteral("学习中：农"), QStringLiteral("十 2.0"),
+                                      QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))}) {
+            EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
+        }
+    }
+
+    // Cancelled, both write nothing and say nothing.
+    dialogs().ClearLog();
+    fs::remove(printed);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("printButton")), Qt::LeftButton);
+    dialogs().QueueFile(std::nullopt);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(printed));
+    ASSERT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::Print);
+    EXPECT_EQ(dialogs().shown()[1].kind, ShownBox::Kind::File);
+}
+
+TEST_F(RecordWindowTest, ADamagedRecordIsToldAndTheWindowOpensOnANewOne) {
+    WriteBytes(Config("record.sqlite"), "this is not a record");
+    settings::RecordWindow& w = OpenRecord();
+    ASSERT_EQ(Boxes(), QStringList{QStringLiteral("系统警告|16")});
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(QStringLiteral("record-damaged-")));
+    EXPECT_TRUE(w.counts().Caption().startsWith(QStringLiteral("会写 0 个，学习中 0 个")));
+    EXPECT_TRUE(w.hardest().Hardest().empty());
+}
+
+}  // namespace
+}  // namespace kiwaro::testing
