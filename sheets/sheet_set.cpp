@@ -3,9 +3,6 @@
 #include <QSet>
 
 #include "catalogue/readings.h"
-#include "child/child.h"
-#include "platform/fileattr/fileattr.h"
-#include "platform/text/textfile.h"
 
 namespace kiwaro::sheets {
 
@@ -31,11 +28,6 @@ std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters) {
         out.push_back({c, reading ? reading->reading : QString(), strokes::ProgramOutlines().Find(code)});
     }
     return out;
-}
-
-SheetHeading TodaysHeading() {
-    const std::filesystem::path nameFile = child::ApplicationFolder() / "config" / "name.ini";
-    return {fileattr::IsOrdinaryFile(nameFile) ? text::ReadFirstField(nameFile) : QString(), QDate::currentDate()};
 }
 
 }  // namespace kiwaro::sheets

@@ -1,6 +1,6 @@
 #pragma once
 // What a set of practice sheets is made of: the characters a parent chooses in the record
-// window, their readings and outlines, and the heading.
+// window, with their readings and outlines.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,9 +24,5 @@ QStringList ChooseCharacters(SheetChoice choice, const QStringList& grade, const
 // The sheet entries of the characters: their readings and outlines from the program's tables
 // (none for a character a table lacks).
 std::vector<SheetCharacter> SheetCharactersOf(const QStringList& characters);
-
-// Today's heading: the child's name from the name setting (config/name.ini), when it is set.
-// Throws Failure when the name file cannot be read.
-SheetHeading TodaysHeading();
 
 }  // namespace kiwaro::sheets

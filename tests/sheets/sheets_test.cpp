@@ -16,7 +16,6 @@
 #include "platform/failure/failure.h"
 #include "sheets/practice_sheet.h"
 #include "sheets/sheet_set.h"
-#include "support/temp_app_folder.h"
 
 namespace kiwaro::sheets {
 namespace {
@@ -310,26 +309,6 @@ TEST(ChooseCharacters, TakesEachCharacterOnceInOrderAndAtMostSixty) {
         {"no list", SheetChoice::Grade, {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ChooseCharacters(c.choice, c.grade, learning, hardest), c.want) << c.name;
-}
-
-TEST(TodaysHeading, TakesTheChildsNameWhenItIsSet) {
-    struct Case {
-        const char* name;
-        std::optional<std::string> file;  // GBK bytes of config/name.ini; none: no file
-        QString want;
-    };
-    const Case cases[] = {
-        {"no name set", std::nullopt, QString()},
-        {"a name", std::string("\xd0\xa1\xc3\xf7\r\n"), QStringLiteral("小明")},
-        {"a quoted name with a comma", std::string("\"A, B\"\r\n"), QStringLiteral("A, B")},
-    };
-    for (const Case& c : cases) {
-        testing::TempAppFolder app;
-        if (c.file) testing::WriteBytes(app / "config/name.ini", *c.file);
-        const SheetHeading heading = TodaysHeading();
-        EXPECT_EQ(heading.name, c.want) << c.name;
-        EXPECT_EQ(heading.date, QDate::currentDate()) << c.name;
-    }
 }
 
 TEST(SheetCharactersOf, TakesReadingsAndOutlinesFromTheProgramsTables) {
