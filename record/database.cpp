@@ -68,6 +68,11 @@ QString Statement::Text(int column) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
 }
 
+QByteArray Statement::Bytes(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QByteArray(text, sqlite3_column_bytes(stmt_, column));
+}
+
 QByteArray Statement::Blob(int column) const {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
     return QByteArray(data, sqlite3_column_bytes(stmt_, column));

@@ -38,6 +38,8 @@ public:
     double Real(int column) const;
     QString Text(int column) const;
     QByteArray Blob(int column) const;
+    // A text column's UTF-8 bytes, without decoding them.
+    QByteArray Bytes(int column) const;
 
 private:
     sqlite3* db_;

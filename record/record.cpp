@@ -364,11 +364,25 @@ std::unordered_map<QString, std::vector<Written>> Record::Histories(const QStrin
 std::unordered_map<QString, Standing> Record::Standings() {
     using Result = std::unordered_map<QString, Standing>;
     return store_->Query<Result>([](Connection& db) {
-        std::unordered_map<QString, std::vector<Written>> histories;
-        Statement select(db.handle(), "SELECT character, day, ending, missed, hints FROM attempt");
-        while (select.Step()) histories[select.Text(0)].push_back(ReadWritten(select, 1));
         Result result;
-        for (const auto& [character, history] : histories) result.emplace(character, Derive(history));
+        // In the index's order, one character after the other: each history is complete when
+        // the next character begins.
+        Statement select(db.handle(), "SELECT character, day, ending, missed, hints FROM attempt ORDER BY character");
+        QByteArray character;
+        std::vector<Written> history;
+        auto finish = [&] {
+            if (!history.empty()) result.emplace(QString::fromUtf8(character), Derive(history));
+            history.clear();
+        };
+        while (select.Step()) {
+            const QByteArray next = select.Bytes(0);
+            if (next != character) {
+                finish();
+                character = next;
+            }
+            history.push_back(ReadWritten(select, 1));
+        }
+        finish();
         return result;
     });
 }

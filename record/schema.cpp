@@ -5,7 +5,9 @@ namespace {
 
 const char* const kSteps[] = {
     // 0 → 1: one row an attempt. Times in ms since 1970; `day` is the local date the attempt
-    // ended (a Julian day number); `misses` holds one byte a stroke, `missed` their sum.
+    // ended (a Julian day number); `misses` holds one byte a stroke, `missed` their sum. The
+    // indexes hold all that the states, the days and the hardest characters are read from, so
+    // those reads never visit the table.
     R"sql(
 CREATE TABLE attempt (
     id INTEGER PRIMARY KEY,
@@ -22,8 +24,8 @@ CREATE TABLE attempt (
     hints INTEGER NOT NULL,
     ending INTEGER NOT NULL
 );
-CREATE INDEX attempt_character ON attempt (character);
-CREATE INDEX attempt_day ON attempt (day);
+CREATE INDEX attempt_character ON attempt (character, day, ending, missed, hints);
+CREATE INDEX attempt_day ON attempt (day, character);
 )sql",
 };
 

@@ -11,6 +11,8 @@ for n in 1 2 3 4 5 6; do
 done
 printf '105,\xc4\xbe\r\n' > "$prefix/app/config/qmt01.ini"
 rm "$prefix/app/config/qmt02.ini"
+# The learning record, written at run time, is the family's too.
+printf 'the record' > "$prefix/app/config/record.sqlite"
 # A file an earlier version installed stays on the list of installed files, for the uninstall.
 printf 'from-an-older-version.so\n' >> "$prefix/app/installed-files.txt"
 cmake --install "$build" --prefix "$prefix/app" >/dev/null
@@ -22,4 +24,5 @@ done
 [ "$(sort -u "$manifest" | wc -l)" -eq "$(wc -l < "$manifest")" ] || { echo "the list of installed files repeats a name"; exit 1; }
 [ "$(cat "$prefix/app/config/qmt01.ini")" = "$(printf '105,\xc4\xbe\r\n')" ] || { echo "the edited list was overwritten"; exit 1; }
 cmp "$source/config/qmt02.ini" "$prefix/app/config/qmt02.ini"
+[ "$(cat "$prefix/app/config/record.sqlite")" = "the record" ] || { echo "the learning record was not kept"; exit 1; }
 echo "install keeps config edits: ok"
