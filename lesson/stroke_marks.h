@@ -5,13 +5,14 @@
 #include <QImage>
 
 #include "lesson/strokes/stroke_check.h"
+#include "lesson/strokes/stroke_colours.h"
 
 namespace kiwaro::lesson {
 
-// The colour in which a character movie leaves its written strokes.
-inline const QColor kWrittenStroke{43, 45, 66};
-// The movie's pen colour, which marks where the hinted stroke starts.
-inline const QColor kPenColour{255, 99, 56};
+// The written strokes are redrawn in the movies' colour; the pen colour marks where the hinted
+// stroke starts.
+using strokes::kPenColour;
+using strokes::kWrittenStroke;
 
 // A transparent image of `pixels` × `pixels` with the marks for the quiz's state, the
 // character's box laid over the whole pad: the neat strokes and the hint where the child is

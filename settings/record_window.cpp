@@ -12,6 +12,7 @@
 #include "lesson/review/record_reviews.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/textfile.h"
+#include "sheets/sheet_set.h"
 #include "shell/frame.h"
 #include "shell/windows.h"
 
@@ -49,6 +50,25 @@ QString DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
+
+// Asks where a PDF file goes, suggesting `suggested` the first time; the chosen path, ".pdf"
+// added when it has no suffix, or empty when the parent cancels.
+QString AskPdfFile(shell::CommonDialog& dialog, const QString& suggested) {
+    dialog.Filter = QStringLiteral("PDF文件|*.pdf|所有文件|*.*");
+    dialog.InitDir = DocumentsFolder();
+    if (dialog.FileName.isEmpty()) dialog.FileName = suggested;
+    if (!dialog.ShowSave() || dialog.FileName.isEmpty()) return {};
+    if (QFileInfo(dialog.FileName).suffix().isEmpty()) dialog.FileName += QStringLiteral(".pdf");
+    return dialog.FileName;
+}
+
+void TellSaved() {
+    CurrentDialogs().MessageBox(QStringLiteral("成功保存！"), QStringLiteral("保存对话框"), kStyleOk | kIconInformation);
+}
+
+// The choices of sheetChoice, in the order of sheets::SheetChoice.
+const QString kSheetChoices[] = {QStringLiteral("本年级的字"), QStringLiteral("学习中的字"),
+                                 QStringLiteral("最难写的%1个字").arg(kHardestShown)};
 
 }  // namespace
 
@@ -92,11 +112,25 @@ RecordWindow::RecordWindow() : shell::Window(QStringLiteral("Kiwaro→学习记�
     hardest_ = new HardestList(&pic, hardest);
     shell::Place(*hardest_, Px(500, 320, 285, 130));
 
-    // The dictation's reviews, in the free row at the bottom left.
-    dueToday_ = MakeLabel(pic, Px(15, 549, 460, 16), QString());
+    // The dictation's reviews, under the hardest characters.
+    dueToday_ = MakeLabel(pic, Px(500, 460, 285, 16), QString());
     dueToday_->setObjectName(QStringLiteral("dueToday"));
 
-    // The row at the bottom left, beside the legend's line, is kept free for more buttons.
+    // The practice sheets, in the row at the bottom left: which characters, then paper or a file.
+    // A drop-down list is named by the entry it shows (its caption), and labelled by its buddy.
+    auto* sheetsLabel = MakeLabel(pic, Px(15, 549, 34, 16), QStringLiteral("字帖"));
+    sheetChoice_ = new shell::ComboBox(&pic);
+    sheetChoice_->setObjectName(QStringLiteral("sheetChoice"));
+    sheetChoice_->setCursor(shell::HandCursor());
+    sheetsLabel->setBuddy(sheetChoice_);
+    shell::Place(*sheetChoice_, Px(52, 547, 132, 21));
+    for (const QString& choice : kSheetChoices) sheetChoice_->AddItem(choice);
+    sheetChoice_->SetListIndex(0);
+    auto* printSheetsButton = MakeButton(pic, "printSheetsButton", QStringLiteral("打印字帖"), Px(192, 545, 90, 25));
+    printSheetsButton->onClick = [this] { PrintSheets(); };
+    auto* saveSheetsButton = MakeButton(pic, "saveSheetsButton", QStringLiteral("保存字帖PDF"), Px(290, 545, 110, 25));
+    saveSheetsButton->onClick = [this] { SaveSheets(); };
+
     auto* pdfButton = MakeButton(pic, "pdfButton", QStringLiteral("保存PDF"), Px(505, 545, 76, 25));
     pdfButton->onClick = [this] { SavePdf(); };
     auto* printButton = MakeButton(pic, "printButton", QStringLiteral("打印"), Px(590, 545, 76, 25));
@@ -104,7 +138,7 @@ RecordWindow::RecordWindow() : shell::Window(QStringLiteral("Kiwaro→学习记�
     auto* returnButton = MakeButton(pic, "returnButton", QStringLiteral("返 回"), Px(675, 545, 76, 25));
     returnButton->onClick = [this] { Return(); };
 
-    SetFocusOrder({&pic, grades_, pdfButton, printButton, returnButton});
+    SetFocusOrder({&pic, grades_, sheetChoice_, printSheetsButton, saveSheetsButton, pdfButton, printButton, returnButton});
 }
 
 void RecordWindow::Load() {
@@ -145,14 +179,9 @@ void RecordWindow::ChooseGrade() {
 }
 
 void RecordWindow::SavePdf() {
-    pdfDialog_.Filter = QStringLiteral("PDF文件|*.pdf|所有文件|*.*");
-    pdfDialog_.InitDir = DocumentsFolder();
-    if (pdfDialog_.FileName.isEmpty()) {
-        pdfDialog_.FileName = QStringLiteral("学习记录-%1.pdf").arg(report_.date.toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    if (!pdfDialog_.ShowSave() || pdfDialog_.FileName.isEmpty()) return;
-    if (QFileInfo(pdfDialog_.FileName).suffix().isEmpty()) pdfDialog_.FileName += QStringLiteral(".pdf");
-    shell::Trap([this] {
+    const QString file = AskPdfFile(pdfDialog_, QStringLiteral("学习记录-%1.pdf").arg(report_.date.toString(QStringLiteral("yyyy-MM-dd"))));
+    if (file.isEmpty()) return;
+    shell::Trap([this, &file] {
         // Made in memory first: a full disk or a closed folder leaves any older file as it was.
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -166,8 +195,8 @@ void RecordWindow::SavePdf() {
             writer.setResolution(300);
             PaintReport(report_, writer);
         }
-        text::WriteFileSafely(pdfDialog_.FileName.toStdString(), bytes.toStdString());
-        CurrentDialogs().MessageBox(QStringLiteral("成功保存！"), QStringLiteral("保存对话框"), kStyleOk | kIconInformation);
+        text::WriteFileSafely(file.toStdString(), bytes.toStdString());
+        TellSaved();
     });
 }
 
@@ -177,6 +206,42 @@ void RecordWindow::Print() {
         printer.setDocName(kTitle);
         if (!CurrentDialogs().PrintDialog(printer)) return;
         PaintReport(report_, printer);
+    });
+}
+
+std::vector<sheets::SheetCharacter> RecordWindow::SheetCharacters() const {
+    const int index = grades_->ListIndex();
+    const QStringList grade = index >= 0 && index < int(report_.grades.size()) ? report_.grades[std::size_t(index)].characters : QStringList();
+    QStringList hardest;
+    for (const record::Hard& hard : report_.hardest) hardest << hard.character;
+    const auto learning = [this](const QString& character) {
+        const auto it = report_.standings.find(character);
+        return it != report_.standings.end() && it->second.state == record::State::Learning;
+    };
+    const auto choice = static_cast<sheets::SheetChoice>(std::max(0, sheetChoice_->ListIndex()));
+    return sheets::SheetCharactersOf(sheets::ChooseCharacters(choice, grade, learning, hardest));
+}
+
+void RecordWindow::SaveSheets() {
+    // No characters to print: nothing to save, and nothing said.
+    const std::vector<sheets::SheetCharacter> characters = SheetCharacters();
+    if (characters.empty()) return;
+    const QString file = AskPdfFile(sheetsDialog_, QStringLiteral("字帖-%1.pdf").arg(report_.date.toString(QStringLiteral("yyyy-MM-dd"))));
+    if (file.isEmpty()) return;
+    shell::Trap([this, &file, &characters] {
+        sheets::SaveSheetsPdf(file.toStdString(), {report_.childName, report_.date}, characters);
+        TellSaved();
+    });
+}
+
+void RecordWindow::PrintSheets() {
+    const std::vector<sheets::SheetCharacter> characters = SheetCharacters();
+    if (characters.empty()) return;
+    shell::Trap([this, &characters] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(QStringLiteral("Kiwaro 字帖"));
+        if (!CurrentDialogs().PrintDialog(printer)) return;
+        sheets::PaintSheets(printer, {report_.childName, report_.date}, characters);
     });
 }
 

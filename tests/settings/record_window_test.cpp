@@ -122,7 +122,11 @@ TEST_F(RecordWindowTest, EveryNewControlIsNamedAsItsCaptionAndNoneOverlaps) {
     for (QWidget* painted : std::initializer_list<QWidget*>{&w.grid(), &w.chart(), &w.hardest()}) {
         EXPECT_TRUE(captions.contains(AccessibleName(painted))) << AccessibleName(painted).toStdString();
     }
-    for (const char* caption : {"保存PDF", "打印", "返 回"}) {
+    for (int i = 0; i < w.sheetChoice().count(); ++i) {
+        w.sheetChoice().SetListIndex(i);
+        EXPECT_EQ(AccessibleName(&w.sheetChoice()), w.sheetChoice().Text()) << "a drop-down list is named by what it shows";
+    }
+    for (const char* caption : {"保存PDF", "打印", "返 回", "打印字帖", "保存字帖PDF"}) {
         bool found = false;
         for (auto* b : w.Pic().findChildren<QPushButton*>()) found |= AccessibleName(b) == QString::fromUtf8(caption);
         EXPECT_TRUE(found) << caption;
@@ -197,6 +201,60 @@ TEST_F(RecordWindowTest, TheReportAsAPdfFileAndOnThePrinterHoldsTheCharactersAsT
     ASSERT_EQ(dialogs().shown().size(), 2u);
     EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::Print);
     EXPECT_EQ(dialogs().shown()[1].kind, ShownBox::Kind::File);
+}
+
+TEST_F(RecordWindowTest, PracticeSheetsOfTheChosenCharactersAsAPdfFileAndOnThePrinter) {
+    Seed();
+    WriteGbk(Config("name.ini"), QStringLiteral("小明\r\n"));
+    settings::RecordWindow& w = OpenRecord();
+    ASSERT_EQ(w.sheetChoice().count(), 3);
+    EXPECT_EQ(w.sheetChoice().Text(), QStringLiteral("本年级的字"));
+    struct Case {
+        const char* name;
+        int grade, choice;
+        bool print;
+        QStringList holds, lacks;  // in the sheets' text
+    };
+    const Case cases[] = {
+        {"grade 1: its first 60 characters, 10 pages", 0, 0, false,
+         {QStringLiteral("小明的字帖"), QStringLiteral("一"), QStringLiteral("yī"), QStringLiteral("木"), QStringLiteral("mù"), QStringLiteral("共 10 页")}, {}},
+        {"grade 2, 学习中 only", 1, 1, false, {QStringLiteral("农"), QStringLiteral("nóng"), QStringLiteral("共 1 页")}, {QStringLiteral("十")}},
+        {"the hardest, whatever the grade shown", 1, 2, false, {QStringLiteral("十"), QStringLiteral("shí")}, {QStringLiteral("农")}},
+        {"printed: grade 1, 学习中 only", 0, 1, true, {QStringLiteral("小明的字帖"), QStringLiteral("十")}, {QStringLiteral("一")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().ClearLog();
+        w.grades().SetListIndex(c.grade);
+        w.sheetChoice().SetListIndex(c.choice);
+        const fs::path file = app() / "sheets.pdf";
+        fs::remove(file);
+        if (c.print) {
+            dialogs().QueuePrint(QString::fromStdString(file.string()));
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("printSheetsButton")), Qt::LeftButton);
+            ASSERT_EQ(dialogs().shown().size(), 1u);
+            EXPECT_EQ(dialogs().shown()[0].kind, ShownBox::Kind::Print);
+        } else {
+            dialogs().QueueFile(QString::fromStdString((app() / "sheets").string()));
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("saveSheetsButton")), Qt::LeftButton);
+            ASSERT_EQ(dialogs().shown().size(), 2u);
+            if (&c == &cases[0]) {
+                EXPECT_EQ(dialogs().shown()[0].request.fileName, QStringLiteral("字帖-%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+            }
+            EXPECT_EQ(dialogs().shown()[1].text, QStringLiteral("成功保存！"));
+        }
+        const QString text = PdfText(file);
+        for (const QString& wanted : c.holds) EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
+        for (const QString& unwanted : c.lacks) EXPECT_FALSE(text.contains(unwanted)) << unwanted.toStdString();
+    }
+
+    // Nothing 学习中 in grade 3: nothing to print, no dialog, no file.
+    dialogs().ClearLog();
+    w.grades().SetListIndex(2);
+    w.sheetChoice().SetListIndex(1);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("saveSheetsButton")), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("printSheetsButton")), Qt::LeftButton);
+    EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(RecordWindowTest, ADamagedRecordIsToldAndTheWindowOpensOnANewOne) {

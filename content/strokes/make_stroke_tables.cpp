@@ -1,8 +1,9 @@
-// Makes the medians table the lesson windows check the child's strokes against: every character
-// of the six default lists, its strokes in the corrected writing order, each median thinned to
-// the few points that keep its shape.
-//   kiwaro_make_medians --strokes <hanzi-writer-data> --stroke-order stroke_order.tsv
-//                       --out medians.bin qmt01.ini ... qmt06.ini
+// Makes the two stroke tables the program carries for every character of the six default lists,
+// its strokes in the corrected writing order: the medians the lesson windows check the child's
+// strokes against, each thinned to the few points that keep its shape, and the outlines the
+// practice sheets draw.
+//   kiwaro_make_stroke_tables --strokes <hanzi-writer-data> --stroke-order stroke_order.tsv
+//                             --medians medians.bin --outlines outlines.bin qmt01.ini ... qmt06.ini
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "content/movies/cache.h"
 #include "content/movies/moviedata.h"
 #include "lesson/strokes/median_table.h"
+#include "lesson/strokes/outline_table.h"
 #include "platform/failure/failure.h"
 
 namespace {
@@ -62,21 +64,28 @@ int Run(const QCommandLineParser& args) {
     const std::filesystem::path data = args.value(QStringLiteral("strokes")).toStdString();
     const movies::StrokeOrders orders(args.value(QStringLiteral("stroke-order")).toStdString());
     std::map<char32_t, strokes::Medians> table;
+    std::map<char32_t, strokes::Outlines> outlines;
     for (const QString& list : args.positionalArguments()) {
         for (const movies::ListEntry& entry : movies::ReadDefaultList(list.toStdString())) {
             const char32_t character = entry.character.toUcs4().value(0);
             if (table.contains(character)) continue;
             strokes::Medians medians;
+            strokes::Outlines shapes;
             for (const movies::Stroke& stroke : movies::ReadStrokes(data, entry.character, orders)) {
                 medians.push_back(Median(stroke.median));
+                shapes.push_back(stroke.outline);
             }
             table.emplace(character, std::move(medians));
+            outlines.emplace(character, std::move(shapes));
         }
     }
     const std::vector<std::byte> bytes = strokes::EncodeMedianTable(table);
-    movies::WriteIfChanged(args.value(QStringLiteral("out")).toStdString(),
+    movies::WriteIfChanged(args.value(QStringLiteral("medians")).toStdString(),
                            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    std::printf("kiwaro_make_medians: %zu characters, %zu bytes\n", table.size(), bytes.size());
+    const QByteArray shapes = strokes::EncodeOutlineTable(outlines);
+    movies::WriteIfChanged(args.value(QStringLiteral("outlines")).toStdString(), shapes);
+    std::printf("kiwaro_make_stroke_tables: %zu characters; medians %zu bytes, outlines %lld bytes\n", table.size(), bytes.size(),
+                static_cast<long long>(shapes.size()));
     return 0;
 }
 
@@ -85,20 +94,20 @@ int Run(const QCommandLineParser& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
-    for (const char* option : {"strokes", "stroke-order", "out"}) {
+    for (const char* option : {"strokes", "stroke-order", "medians", "outlines"}) {
         args.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     }
     args.process(app);
-    for (const char* required : {"strokes", "stroke-order", "out"}) {
+    for (const char* required : {"strokes", "stroke-order", "medians", "outlines"}) {
         if (!args.isSet(QString::fromLatin1(required))) {
-            std::fprintf(stderr, "kiwaro_make_medians: --%s is required\n", required);
+            std::fprintf(stderr, "kiwaro_make_stroke_tables: --%s is required\n", required);
             return 2;
         }
     }
     try {
         return Run(args);
     } catch (const kiwaro::Failure& f) {
-        std::fprintf(stderr, "kiwaro_make_medians: %s\n", f.what());
+        std::fprintf(stderr, "kiwaro_make_stroke_tables: %s\n", f.what());
         return 1;
     }
 }
