@@ -391,6 +391,80 @@ class Session:
         return path
 
 
+_FIND_CONTROL = r"""
+import sys, pyatspi
+want = sys.argv[1].replace(' ', '')
+def walk(acc, depth=0):
+    yield acc
+    if depth < 14:
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                yield from walk(child, depth + 1)
+found = []
+desk = pyatspi.Registry.getDesktop(0)
+for i in range(desk.childCount):
+    app = desk.getChildAtIndex(i)
+    if app is None or app.name != 'mavelo':
+        continue
+    for acc in walk(app):
+        try:
+            if (acc.name or '').replace(' ', '') != want or not acc.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        except Exception:
+            continue
+        if e.width > 0:
+            found.append((e.width * e.height, e.x, e.y, e.width, e.height))
+if not found:
+    sys.exit(1)
+print(*max(found)[1:])
+"""
+
+
+class Bus:
+    """A session bus and an accessibility bus of the run's own, on the run's display."""
+
+    def __init__(self, session):
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=session.env(), capture_output=True, check=True,
+                             timeout=30).stdout.decode()
+        self.env = {}
+        for line in out.splitlines():
+            if "=" in line and line.startswith("DBUS_"):
+                name, value = line.split("=", 1)
+                self.env[name] = value.rstrip(";").strip("'")
+        self.pid = int(self.env.get("DBUS_SESSION_BUS_PID", "0"))
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                         env=session.env(self.env), stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        self.session = session
+
+    def find(self, name, timeout=15):
+        """The screen rectangle of the showing control with that accessible name (the largest, when a
+        heading and the control under it share it)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            done = subprocess.run(["/usr/bin/python3", "-c", _FIND_CONTROL, name], env=self.session.env(self.env),
+                                  capture_output=True, timeout=30)
+            if done.returncode == 0:
+                return tuple(int(v) for v in done.stdout.split())
+            time.sleep(0.3)
+        raise HarnessError("no showing control named %r over AT-SPI" % name)
+
+    def close(self):
+        self.launcher.terminate()
+        try:
+            self.launcher.wait(5)
+        except subprocess.TimeoutExpired:
+            self.launcher.kill()
+        if self.pid:
+            try:
+                os.kill(self.pid, 15)
+            except OSError:
+                pass
+
+
 class Sink:
     """A private PulseAudio server with a null sink; its monitor is recorded for the whole run,
     so the recording's length is its clock."""

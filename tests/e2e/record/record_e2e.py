@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, install_program, rgb, screen_size  # noqa: E402
+from harness import Bus, HarnessError, Session, install_program, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -46,80 +46,6 @@ SHU = [(89 + k // 2, 18 + 8 * k) for k in range(21)]
 YI = [(20 + 8 * k, 104 - k // 5) for k in range(21)]
 
 LEARNING = (255, 190, 70)   # the grid's colour of 学习中
-
-FIND = r"""
-import sys, pyatspi
-want = sys.argv[1].replace(' ', '')
-def walk(acc, depth=0):
-    yield acc
-    if depth < 14:
-        for i in range(acc.childCount):
-            child = acc.getChildAtIndex(i)
-            if child is not None:
-                yield from walk(child, depth + 1)
-found = []
-desk = pyatspi.Registry.getDesktop(0)
-for i in range(desk.childCount):
-    app = desk.getChildAtIndex(i)
-    if app is None or app.name != 'mavelo':
-        continue
-    for acc in walk(app):
-        try:
-            if (acc.name or '').replace(' ', '') != want or not acc.getState().contains(pyatspi.STATE_SHOWING):
-                continue
-            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        except Exception:
-            continue
-        if e.width > 0:
-            found.append((e.width * e.height, e.x, e.y, e.width, e.height))
-if not found:
-    sys.exit(1)
-print(*max(found)[1:])
-"""
-
-
-class Bus:
-    """A session bus and an accessibility bus of the run's own, on the run's display."""
-
-    def __init__(self, session):
-        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=session.env(), capture_output=True, check=True,
-                             timeout=30).stdout.decode()
-        self.env = {}
-        for line in out.splitlines():
-            if "=" in line and line.startswith("DBUS_"):
-                name, value = line.split("=", 1)
-                self.env[name] = value.rstrip(";").strip("'")
-        self.pid = int(self.env.get("DBUS_SESSION_BUS_PID", "0"))
-        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                         env=session.env(self.env), stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-        self.session = session
-
-    def find(self, name, timeout=15):
-        """The screen rectangle of the showing control with that accessible name (the largest, when a
-        heading and the control under it share it)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            done = subprocess.run(["/usr/bin/python3", "-c", FIND, name], env=self.session.env(self.env),
-                                  capture_output=True, timeout=30)
-            if done.returncode == 0:
-                return tuple(int(v) for v in done.stdout.split())
-            time.sleep(0.3)
-        raise HarnessError("no showing control named %r over AT-SPI" % name)
-
-    def close(self):
-        self.launcher.terminate()
-        try:
-            self.launcher.wait(5)
-        except subprocess.TimeoutExpired:
-            self.launcher.kill()
-        if self.pid:
-            try:
-                os.kill(self.pid, 15)
-            except OSError:
-                pass
-
 
 def main(build, shots):
     os.makedirs(shots, exist_ok=True)

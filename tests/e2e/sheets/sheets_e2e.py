@@ -15,8 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, install_program, rgb, screen_size  # noqa: E402
-from record.record_e2e import Bus  # noqa: E402  the accessibility bus of the record's run
+from harness import Bus, HarnessError, Session, install_program, rgb, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
