@@ -394,6 +394,7 @@ class Session:
 _FIND_CONTROL = r"""
 import sys, pyatspi
 want = sys.argv[1].replace(' ', '')
+containing = sys.argv[2:] == ['containing']
 def walk(acc, depth=0):
     yield acc
     if depth < 14:
@@ -409,16 +410,18 @@ for i in range(desk.childCount):
         continue
     for acc in walk(app):
         try:
-            if (acc.name or '').replace(' ', '') != want or not acc.getState().contains(pyatspi.STATE_SHOWING):
+            have = (acc.name or '').replace(' ', '')
+            if (want not in have if containing else have != want) or not acc.getState().contains(pyatspi.STATE_SHOWING):
                 continue
             e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         except Exception:
             continue
         if e.width > 0:
-            found.append((e.width * e.height, e.x, e.y, e.width, e.height))
+            found.append((e.width * e.height, e.x, e.y, e.width, e.height, acc.name))
 if not found:
     sys.exit(1)
-print(*max(found)[1:])
+print(*max(found)[1:5])
+print(max(found)[5])
 """
 
 
@@ -443,12 +446,21 @@ class Bus:
     def find(self, name, timeout=15):
         """The screen rectangle of the showing control with that accessible name (the largest, when a
         heading and the control under it share it)."""
+        return self._look(name, timeout, [])[1]
+
+    def containing(self, part, timeout=15):
+        """The whole accessible name and the screen rectangle of the showing control whose name holds
+        `part` (spaces ignored)."""
+        return self._look(part, timeout, ["containing"])
+
+    def _look(self, name, timeout, mode):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            done = subprocess.run(["/usr/bin/python3", "-c", _FIND_CONTROL, name], env=self.session.env(self.env),
-                                  capture_output=True, timeout=30)
+            done = subprocess.run(["/usr/bin/python3", "-c", _FIND_CONTROL, name] + mode,
+                                  env=self.session.env(self.env), capture_output=True, timeout=30)
             if done.returncode == 0:
-                return tuple(int(v) for v in done.stdout.split())
+                place, found = done.stdout.decode().split("\n", 1)
+                return found.rstrip("\n"), tuple(int(v) for v in place.split())
             time.sleep(0.3)
         raise HarnessError("no showing control named %r over AT-SPI" % name)
 

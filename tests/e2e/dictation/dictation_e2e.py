@@ -10,13 +10,12 @@ Arguments: the build folder, the folder that receives the screenshots."""
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
+from harness import Bus, HarnessError, Session, Sink, install_program, screen_size  # noqa: E402
 
 WIDTH, HEIGHT = screen_size()
 LEFT, TOP = (WIDTH - 800) // 2, (HEIGHT - 600) // 2
@@ -32,64 +31,6 @@ LESSON_RETURN = (LEFT + (7800 + 1050 // 2) // 15, TOP + (8400 + 375 // 2) // 15)
 HENG = [(22 + 8 * k, 90 - (7 * k) // 20) for k in range(21)]
 SHU = [(89 + k // 2, 18 + 8 * k) for k in range(21)]
 STAR = (140, 0, 60, 60)  # the pad's top-right corner
-
-
-def accessibility_bus():
-    """A session bus with the accessibility bus on it, as a desktop has; the environment to give
-    the program, and the processes to stop."""
-    out = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True, check=True).stdout
-    env = {}
-    for line in out.splitlines():
-        if "=" in line and not line.startswith("export"):
-            key, value = line.rstrip(";").split("=", 1)
-            env[key] = value.strip("'")
-    return env
-
-
-class Accessible:
-    """The program's controls by accessible name, over AT-SPI."""
-
-    def __init__(self):
-        import pyatspi
-        self.pyatspi = pyatspi
-
-    def _walk(self, acc, depth=0):
-        yield acc
-        if depth > 14:
-            return
-        for i in range(acc.childCount):
-            child = acc.getChildAtIndex(i)
-            if child is not None:
-                yield from self._walk(child, depth + 1)
-
-    def names(self):
-        desk = self.pyatspi.Registry.getDesktop(0)
-        out = []
-        for i in range(desk.childCount):
-            app = desk.getChildAtIndex(i)
-            if app is None or app.name != "mavelo":
-                continue
-            for acc in self._walk(app):
-                try:
-                    if not acc.getState().contains(self.pyatspi.STATE_SHOWING):
-                        continue
-                    e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-                except Exception:
-                    continue
-                out.append((acc.name or "", (e.x, e.y, e.width, e.height)))
-        return out
-
-    def find(self, name, timeout=10.0, contains=False):
-        want = name.replace(" ", "")
-        deadline = time.monotonic() + timeout
-        while True:
-            for n, box in self.names():
-                have = n.replace(" ", "")
-                if (want in have if contains else have == want) and box[2] > 0:
-                    return n, box
-            if time.monotonic() > deadline:
-                raise HarnessError("no control named %r" % name)
-            time.sleep(0.2)
 
 
 def star_pixels(shot, pad):
@@ -117,18 +58,12 @@ def main(build, shots):
         with open(lists, "wb") as f:
             f.write("\r\n".join(records).encode("gbk"))
 
-        bus = accessibility_bus()
         sound_folder = tempfile.mkdtemp(prefix="kiwaro-sound-")
         sink = Sink(sound_folder)
-        launcher = None
+        bus = None
         try:
             with Session(WIDTH, HEIGHT, timeout=60) as s:
-                os.environ.update(bus)
-                os.environ["DISPLAY"] = s.display
-                launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                            env=dict(os.environ), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                time.sleep(1.0)
-                a11y = Accessible()
+                bus = Bus(s)
 
                 def shot(name):
                     return s.screenshot(os.path.join(shots, name + ".png"))
@@ -147,10 +82,10 @@ def main(build, shots):
                     s.click()
 
                 def click_named(name):
-                    _, (x, y, w, h) = a11y.find(name)
+                    x, y, w, h = bus.find(name)
                     click((x + w // 2, y + h // 2))
 
-                program_env = dict(env, **sink.env, **bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                program_env = dict(env, **sink.env, **bus.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
                 s.start([os.path.join(app, "mavelo")], app, program_env)
                 s.wait_for_window(MENU)
                 time.sleep(1.0)
@@ -175,7 +110,7 @@ def main(build, shots):
                 click_named("听写练习")
                 s.wait_for_window(DICTATION, timeout=20)
                 sink.wait_heard(mark, 10, "the dictation's voice")
-                _, (px, py, pw, ph) = a11y.find("写字板")
+                px, py, pw, ph = bus.find("写字板")
                 pad = (px, py)
                 print("pad at %d, %d, %d × %d; voice heard, peak %d" % (px, py, pw, ph, sink.peak(mark)))
                 time.sleep(0.5)
@@ -199,7 +134,7 @@ def main(build, shots):
                 click_named("下一个")
                 time.sleep(1.0)
                 shot("result")
-                result, _ = a11y.find("用时", contains=True)
+                result, _ = bus.containing("用时")
                 print("result:", result)
                 assert "一 ★" in result and "十 ★" in result, "the result lacks a star: %s" % result
 
@@ -221,13 +156,8 @@ def main(build, shots):
             print("FAILED:", error)
             return 1
         finally:
-            if launcher is not None:
-                launcher.terminate()
-            if bus.get("DBUS_SESSION_BUS_PID"):
-                try:
-                    os.kill(int(bus["DBUS_SESSION_BUS_PID"]), 15)
-                except OSError:
-                    pass
+            if bus is not None:
+                bus.close()
             sink.close()
             shutil.rmtree(sound_folder, ignore_errors=True)
 
