@@ -1,23 +1,40 @@
 #include "lesson/review/record_reviews.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace kiwaro::review {
 
 LocalMs LocalTime(std::int64_t utcMs) {
-    // Asking the time zone costs microseconds, and a year's attempts are thousands; offsets only
-    // change on a quarter hour, and the record's attempts come in time order.
-    constexpr std::int64_t kQuarter = 900'000;
-    thread_local std::int64_t quarter = std::numeric_limits<std::int64_t>::min();
-    thread_local std::int64_t offset = 0;
-    const std::int64_t q = utcMs >= 0 ? utcMs / kQuarter : (utcMs - kQuarter + 1) / kQuarter;
-    if (q != quarter) {
-        quarter = q;
-        offset = std::int64_t{QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()} * 1000;
+    // Asking the C library for a local time looks at the zone file on every call, and a record
+    // holds up to 100,000 attempts in no particular time order. An offset holds from one of the
+    // zone's transitions to the next, so each span is asked for once.
+    struct Span {
+        std::int64_t from, to, offset;
+    };
+    thread_local std::vector<Span> spans;
+    for (const Span& s : spans) {
+        if (utcMs >= s.from && utcMs < s.to) return utcMs + s.offset;
     }
-    return utcMs + offset;
+    constexpr std::int64_t kQuarter = 900'000;  // a zone without a list of transitions: a quarter hour
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc());
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    Span span{utcMs, utcMs + 1, std::int64_t{QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()} * 1000};
+    if (zone.isValid() && zone.hasTransitions()) {
+        const auto before = zone.previousTransition(at.addMSecs(1));
+        const auto after = zone.nextTransition(at);
+        span.from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
+        span.to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::max();
+    } else {
+        span.from = utcMs >= 0 ? utcMs / kQuarter * kQuarter : (utcMs - kQuarter + 1) / kQuarter * kQuarter;
+        span.to = span.from + kQuarter;
+    }
+    if (spans.size() >= 256) spans.clear();
+    spans.push_back(span);
+    return utcMs + span.offset;
 }
 
 LocalMs LocalNow() { return LocalTime(QDateTime::currentMSecsSinceEpoch()); }

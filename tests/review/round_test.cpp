@@ -1,6 +1,13 @@
 // Which characters a dictation round takes, and how attempts become ratings and cards.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <algorithm>
+#include <ctime>
+#include <random>
+#include <thread>
+
+#include "lesson/review/record_reviews.h"
 #include "lesson/review/round.h"
 
 namespace kiwaro::review {
@@ -109,6 +116,36 @@ TEST(CardOf, OnlyTheFirstCleanLessonBeforeMemoryIsALearningStep) {
     const Card fresh = CardOf(std::vector<Try>{Lesson(t, 1), Memory(t + kDayMs)});
     EXPECT_EQ(fresh.reps, 1);
     EXPECT_EQ(fresh.stage, Stage::Learning);
+}
+
+}  // namespace
+}  // namespace kiwaro::review
+
+namespace kiwaro::review {
+namespace {
+
+// The family's wall clock in a zone with summer time, asked in no time order (as a record's
+// attempts come): the same offsets as the C library's local time, on both sides of each change.
+TEST(LocalTime, FollowsTheZonesChangesInAnyOrder) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    std::vector<std::int64_t> instants;
+    for (const std::int64_t change : {1'711'846'800'000LL, 1'729'990'800'000LL}) {  // 2024-03-31, 2024-10-27 01:00 UTC
+        for (const std::int64_t d : {-3'600'001LL, -1LL, 0LL, 1LL, 3'599'999LL}) instants.push_back(change + d);
+    }
+    for (std::int64_t t = 1'700'000'000'000LL; t < 1'760'000'000'000LL; t += 7 * 3'600'000LL + 12'345) instants.push_back(t);
+    std::mt19937 shuffle(7);
+    std::shuffle(instants.begin(), instants.end(), shuffle);
+    // A thread of its own: the offsets already asked for are kept per thread.
+    std::thread([&] {
+        for (const std::int64_t t : instants) {
+            const std::int64_t expected = t + std::int64_t{QDateTime::fromMSecsSinceEpoch(t).offsetFromUtc()} * 1000;
+            ASSERT_EQ(LocalTime(t), expected) << t;
+        }
+    }).join();
+    if (zone.isNull()) qunsetenv("TZ"); else qputenv("TZ", zone);
+    tzset();
 }
 
 }  // namespace
