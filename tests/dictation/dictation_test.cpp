@@ -17,17 +17,6 @@ namespace {
 const std::vector<QPoint> kHeng{{22, 90}, {45, 89}, {70, 88}, {100, 86}, {130, 85}, {160, 84}, {182, 83}};
 const std::vector<QPoint> kShu{{89, 18}, {91, 45}, {92, 70}, {95, 100}, {96, 130}, {98, 160}, {99, 182}};
 
-int StarPixels(const QImage& image) {
-    int gold = 0;
-    for (int y = 0; y < 60; ++y) {
-        for (int x = 140; x < 200; ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 230 && qGreen(p) > 170 && qGreen(p) < 230 && qBlue(p) < 80) ++gold;
-        }
-    }
-    return gold;
-}
-
 class DictationTest : public LessonTest {
 protected:
     void SetUp() override {

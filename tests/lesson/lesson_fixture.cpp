@@ -146,6 +146,17 @@ void LessonTest::SilenceMovies(lesson::LessonWindow& w) {
 
 void LessonTest::DropUnloadedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+int StarPixels(const QImage& image) {
+    int gold = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 140; x < 200; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 230 && qGreen(p) > 170 && qGreen(p) < 230 && qBlue(p) < 80) ++gold;
+        }
+    }
+    return gold;
+}
+
 bool LessonTest::TempSwfLeft() { return fs::exists(app() / "temp.swf"); }
 
 int LessonTest::ErrorBoxes() {

@@ -57,6 +57,8 @@ private:
 };
 
 float Peak(const std::vector<float>& mix);
+// The star's gold pixels in the top-right corner of a 200-pixel pad.
+int StarPixels(const QImage& image);
 // The movie file that the grade's pack holds for `id`, as the build made it.
 std::filesystem::path MovieFile(int grade, int id);
 

@@ -40,18 +40,6 @@ bool Near(QRgb pixel, const QColor& colour, int slack = 6) {
            std::abs(qBlue(pixel) - colour.blue()) <= slack;
 }
 
-// The star's gold in the pad's top-right corner.
-int StarPixels(const QImage& image) {
-    int gold = 0;
-    for (int y = 0; y < 60; ++y) {
-        for (int x = 140; x < 200; ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 230 && qGreen(p) > 170 && qGreen(p) < 230 && qBlue(p) < 80) ++gold;
-        }
-    }
-    return gold;
-}
-
 class StrokePadTest : public LessonTest {
 protected:
     void SetUp() override {
