@@ -1,5 +1,7 @@
 #include "platform/flashplayer/flashplayer.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -91,16 +93,30 @@ void DrawFrame(const Playback& playback, QImage& image, QSize pixels, qreal rati
 class Helper {
 public:
     static void Post(std::function<void()> work) {
-        static Helper* helper = new Helper;  // lives to the end, like its thread
+        Helper& helper = Get();
         {
-            std::lock_guard guard(helper->lock_);
-            helper->work_.push_back(std::move(work));
+            std::lock_guard guard(helper.lock_);
+            helper.work_.push_back(std::move(work));
         }
-        helper->ready_.notify_one();
+        helper.ready_.notify_one();
     }
 
 private:
-    Helper() { std::thread([this] { Run(); }).detach(); }
+    static Helper& Get() {
+        static Helper* helper = new Helper;  // lives to the end, like its thread
+        return *helper;
+    }
+    // The application's end waits for the jobs given so far: a frame still being drawn paints with
+    // Qt, which must not be torn down under it.
+    static void Drain() {
+        Helper& helper = Get();
+        std::unique_lock guard(helper.lock_);
+        helper.idle_.wait(guard, [&helper] { return helper.work_.empty() && !helper.running_; });
+    }
+    Helper() {
+        std::thread([this] { Run(); }).detach();
+        qAddPostRoutine(&Helper::Drain);
+    }
     [[noreturn]] void Run() {
         for (;;) {
             std::function<void()> next;
@@ -109,13 +125,22 @@ private:
                 ready_.wait(guard, [this] { return !work_.empty(); });
                 next = std::move(work_.front());
                 work_.pop_front();
+                running_ = true;
             }
             next();
+            next = nullptr;
+            {
+                std::lock_guard guard(lock_);
+                running_ = false;
+            }
+            idle_.notify_all();
         }
     }
     std::mutex lock_;
     std::condition_variable ready_;
+    std::condition_variable idle_;
     std::deque<std::function<void()>> work_;
+    bool running_ = false;
 };
 
 // Hands a movie that went to the helper: its sounds stop now, freeing its shapes and tags can
